@@ -1,0 +1,165 @@
+#include "assets/pictures.h"
+
+#include <array>
+#include <cstdio>
+
+namespace dunmarrow {
+namespace {
+
+constexpr std::array<PictureFile, 7> kFiles{{
+    {PictureRole::Skin, "\\interface.jpg", "skin"},
+    {PictureRole::HeightMap, "\\altitude.jpg", "height map"},
+    {PictureRole::ColourMap, "\\texture.jpg", "colour map"},
+    {PictureRole::NightSky, "\\skyn.jpg", "night sky"},
+    {PictureRole::DaySky, "\\skyd.jpg", "day sky"},
+    {PictureRole::Banner1, "\\banner1.jpg", "first banner"},
+    {PictureRole::Banner2, "\\banner2.jpg", "second banner"},
+}};
+
+constexpr std::int32_t kSkyMinWidth = 960;
+constexpr std::int32_t kSkyMinHeight = 300;
+constexpr std::int32_t kBannerWidth = 360;
+constexpr std::int32_t kBannerMinRows = 58;
+
+bool IsPowerOfTwo(std::int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+std::string Sized(const char* what, std::int32_t w, std::int32_t h, const char* rule) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s is %d x %d; %s", what, w, h, rule);
+  return text;
+}
+
+StartupFault FaultFor(Platform& platform, PictureRole role, std::string fault) {
+  return StartupFault{PictureFileName(role), platform.AppPath(), std::move(fault)};
+}
+
+// Loads and checks one picture; on success the caller owns the loaded picture.
+std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize,
+                                        Hbitmap& picture, BitmapDescription& description) {
+  PictureLoad load = platform.LoadPicture(PicturePath(platform.AppPath(), role));
+  if (load.picture == Hbitmap::null) return FaultFor(platform, role, load.fault);
+  description = platform.DescribeBitmap(load.picture);
+  if (auto fault = CheckPictureSize(role, description.bmWidth, description.bmHeight, mapSize)) {
+    platform.ReleasePicture(load.picture);
+    return FaultFor(platform, role, *fault);
+  }
+  picture = load.picture;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const PictureFile& PictureFileFor(PictureRole role) { return kFiles[static_cast<std::size_t>(role)]; }
+
+std::string PictureFileName(PictureRole role) { return PictureFileFor(role).literal + 1; }
+
+std::string PicturePath(const std::string& folder, PictureRole role) {
+  std::string path = folder + PictureFileFor(role).literal;
+#ifndef _WIN32
+  path[folder.size()] = '/';
+#endif
+  return path;
+}
+
+std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
+                                            std::int32_t mapSize) {
+  switch (role) {
+    case PictureRole::Skin:
+      return std::nullopt;  // any size: drawn unscaled at (0, 0) over black
+    case PictureRole::HeightMap:
+      if (width != height || !IsPowerOfTwo(width) || width < 4) {
+        return Sized("height map", width, height, "it must be square with a power-of-two side of at least 4");
+      }
+      if (width > kMaxMapSide) return Sized("height map", width, height, "its side may be at most 8192");
+      return std::nullopt;
+    case PictureRole::ColourMap:
+      if (width != mapSize || height != mapSize) {
+        char rule[96];
+        std::snprintf(rule, sizeof rule, "it must be the same size as the height map, %d x %d", mapSize, mapSize);
+        return Sized("colour map", width, height, rule);
+      }
+      return std::nullopt;
+    case PictureRole::NightSky:
+    case PictureRole::DaySky:
+      if (width < kSkyMinWidth || height < kSkyMinHeight) {
+        return Sized(PictureFileFor(role).description, width, height, "it must be at least 960 x 300");
+      }
+      return std::nullopt;
+    case PictureRole::Banner1:
+    case PictureRole::Banner2:
+      if (width != kBannerWidth || height < kBannerMinRows) {
+        return Sized(PictureFileFor(role).description, width, height,
+                     "it must be 360 pixels wide and at least 58 rows high");
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string StartupFault::Line() const { return file + " (in " + folder + "): " + fault; }
+
+std::vector<Byte> PixelCopy(const BitmapDescription& picture) {
+  const std::size_t n = static_cast<std::size_t>(picture.bmWidthBytes) * static_cast<std::size_t>(picture.bmHeight);
+  std::vector<Byte> copy(n + 1, 0);
+  std::copy(picture.bmBits, picture.bmBits + n, copy.begin());
+  return copy;
+}
+
+std::optional<StartupFault> LoadSkin(Platform& platform) {
+  Hbitmap skin{};
+  BitmapDescription description;
+  if (auto fault = LoadChecked(platform, PictureRole::Skin, 0, skin, description)) return fault;
+  platform.SetWindowBackground(skin);
+  return std::nullopt;
+}
+
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform) {
+  Hbitmap picture{};
+  BitmapDescription d;
+  if (auto fault = LoadChecked(platform, PictureRole::HeightMap, 0, picture, d)) return fault;
+  const std::size_t cells = static_cast<std::size_t>(d.bmWidth) * static_cast<std::size_t>(d.bmHeight);
+  form.bytHeight.assign(cells + 1, 0);
+  form.lngMapSize = d.bmWidth;
+  // The height of a cell is the blue byte of its pixel. The side is a power of two of at
+  // least 4, so rows carry no padding and pixel i lies at byte 3i; the last pass reads the
+  // raw copy's trailing 0, so the last entry of bytHeight is 0 too.
+  const std::vector<Byte> raw = PixelCopy(d);
+  for (std::size_t i = 0; i <= cells; ++i) form.bytHeight[i] = raw[3 * i];
+  platform.ReleasePicture(picture);
+  return std::nullopt;
+}
+
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform) {
+  Hbitmap picture{};
+  BitmapDescription d;
+  if (auto fault = LoadChecked(platform, PictureRole::ColourMap, form.lngMapSize, picture, d)) return fault;
+  form.bytColour = PixelCopy(d);
+  platform.ReleasePicture(picture);
+  return std::nullopt;
+}
+
+std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, PictureRole sky) {
+  Hbitmap picture{};
+  BitmapDescription d;
+  if (auto fault = LoadChecked(platform, sky, 0, picture, d)) return fault;
+  const Hdc dc = platform.CreateCompatibleDc(platform.WindowDc());
+  (sky == PictureRole::NightSky ? form.hdcSkyNight : form.hdcSkyDay) = dc;
+  platform.SaveDc(dc);
+  platform.SelectBitmap(dc, picture);
+  // From here on the device context is the sky's only holder.
+  platform.ReleasePicture(picture);
+  return std::nullopt;
+}
+
+std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform) {
+  for (PictureRole role : {PictureRole::Banner1, PictureRole::Banner2}) {
+    Hbitmap picture{};
+    BitmapDescription d;
+    if (auto fault = LoadChecked(platform, role, 0, picture, d)) return fault;
+    (role == PictureRole::Banner1 ? form.bytBanner1 : form.bytBanner2) = PixelCopy(d);
+    platform.ReleasePicture(picture);
+  }
+  return std::nullopt;
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,72 @@
+// The pictures read at start, from the folder that holds the executable, and what the
+// viewer makes of them.
+//
+//   "\interface.jpg"  the window's skin (window background)
+//   "\altitude.jpg"   height map   -> bytHeight, lngMapSize
+//   "\texture.jpg"    colour map   -> bytColour
+//   "\skyn.jpg"       night sky    -> hdcSkyNight (the sky lives on only in its context)
+//   "\skyd.jpg"       day sky      -> hdcSkyDay
+//   "\banner1.jpg"    first banner -> bytBanner1
+//   "\banner2.jpg"    second banner-> bytBanner2
+//
+// Each picture is checked before it is used, so that nothing ever reads outside an array
+// because of a picture's size. The first fault stops the start: the viewer names the
+// file, the folder it looked in and what is wrong, and does not start.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/frm_terrain.h"
+
+namespace dunmarrow {
+
+enum class PictureRole { Skin, HeightMap, ColourMap, NightSky, DaySky, Banner1, Banner2 };
+
+struct PictureFile {
+  PictureRole role;
+  const char* literal;      // appended to the folder: "\altitude.jpg"
+  const char* description;  // "height map"
+};
+
+const PictureFile& PictureFileFor(PictureRole role);
+
+// The file's name without the leading separator: "altitude.jpg".
+std::string PictureFileName(PictureRole role);
+
+// The folder followed directly by the picture's literal, whose leading backslash becomes
+// the platform's own separator.
+std::string PicturePath(const std::string& folder, PictureRole role);
+
+// The largest map side the viewer accepts: a 8192 x 8192 map already takes 256 MiB for
+// its colours and heights together.
+inline constexpr std::int32_t kMaxMapSide = 8192;
+
+// Whether a picture of this size can serve its role; the fault in words when not.
+// `mapSize` is the height map's side (needed for the colour map).
+std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
+                                            std::int32_t mapSize);
+
+// A picture that keeps the viewer from starting.
+struct StartupFault {
+  std::string file;    // "altitude.jpg"
+  std::string folder;  // where it was looked for
+  std::string fault;   // "height map is 500 x 512; it must be square with a power-of-two side of at least 4"
+  // One line for the user: "altitude.jpg (in /opt/dunmarrow): height map is ...".
+  std::string Line() const;
+};
+
+// The pixel copy of a loaded picture: bmWidthBytes x bmHeight bytes of its memory,
+// bottom row first, and one trailing 0 entry.
+std::vector<Byte> PixelCopy(const BitmapDescription& picture);
+
+// Load steps, in the order the Load event runs them. Each checks its picture first.
+std::optional<StartupFault> LoadSkin(Platform& platform);
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform);
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform);
+std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, PictureRole sky);
+std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform);
+
+}  // namespace dunmarrow

@@ -1,0 +1,45 @@
+#include "assets/water.h"
+
+#include <cmath>
+
+#include "shell/arithmetic.h"
+
+namespace dunmarrow {
+
+Long WaterPhase(Long cellIndex, Long mapSize) {
+  // i \ 512 is a division by the fixed number 512, not by the map side; the quotient and
+  // the product are taken in double precision and rounded down.
+  const double perRow = 360.0 / static_cast<double>(mapSize);
+  return static_cast<Long>(IntFloor(perRow * static_cast<double>(TruncDiv(cellIndex, 512))));
+}
+
+void CollectWaterCells(frmTerrain& form) {
+  form.udtWater.clear();
+  const std::size_t cells = form.bytHeight.empty() ? 0 : form.bytHeight.size() - 1;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (form.bytHeight[i] == 0) {
+      const Long index = static_cast<Long>(i);
+      form.udtWater.push_back(WaterCell{index, WaterPhase(index, form.lngMapSize)});
+    }
+  }
+}
+
+void BuildWaveTable(frmTerrain& form) {
+  form.bytWave.assign(361, 0);
+  for (int i = 0; i <= 360; ++i) {
+    const double angle = i * 0.0174532925199433 * 18;
+    form.bytWave[static_cast<std::size_t>(i)] = static_cast<Byte>(IntFloor(std::sin(angle) * 10) + 10);
+  }
+}
+
+void WaterStep(frmTerrain& form) {
+  if (!form.blnWaves) return;
+  // The sum is taken in 64 bits and reduced by a floored remainder, so it stays in 0..359
+  // for every frame number and phase (the frame counter never runs backwards past 0).
+  for (const WaterCell& cell : form.udtWater) {
+    const Long slot = FlooredMod(static_cast<std::int64_t>(cell.bytPhase) + form.lngFrame, 360);
+    form.bytHeight[static_cast<std::size_t>(cell.lngIndex)] = form.bytWave[static_cast<std::size_t>(slot)];
+  }
+}
+
+}  // namespace dunmarrow

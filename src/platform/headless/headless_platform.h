@@ -1,0 +1,148 @@
+// The headless backend: the whole platform layer in memory, with no display. The tests
+// and the replay tool run the program's own start-up and frame loop on it.
+//
+//   - The clock is whatever the driver says: a fixed reading, or a function of the
+//     number of readings taken.
+//   - Keys are held or not as the driver sets them.
+//   - Window events are queued by the driver, or produced by a hook that runs each time
+//     the program begins to process its messages (once per round of PollEvent calls).
+//   - The window is a WindowImage: skin, lamps, meter lines and the presented view, with
+//     the rounded region as its shape.
+//   - Device contexts and bitmaps are tables in memory; bitmaps are bottom-up 24-bit
+//     DIBs with rows padded to four bytes, as the platform's own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/window_image.h"
+
+namespace dunmarrow {
+
+class HeadlessPlatform final : public Platform {
+ public:
+  explicit HeadlessPlatform(std::string appPath);
+  ~HeadlessPlatform() override;
+
+  // ---- Driving it ----------------------------------------------------------------------
+  void SetClock(std::uint32_t reading) { clockReading_ = reading; clockSource_ = nullptr; }
+  // Called for every clock reading with the number of readings taken before it.
+  void SetClockSource(std::function<std::uint32_t(std::uint64_t readingIndex)> source) {
+    clockSource_ = std::move(source);
+  }
+  void SetKeyHeld(Key key, bool held);
+  void ReleaseAllKeys() { heldKeys_.clear(); }
+  void PushEvent(const WindowEvent& event) { events_.push_back(event); }
+  void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
+  void SetCursor(Point screen) { cursor_ = screen; }
+  void SetScreenSize(Long width, Long height) { screenWidth_ = width; screenHeight_ = height; }
+
+  // ---- Looking at it -------------------------------------------------------------------
+  const WindowImage& Window() const { return window_; }
+  std::uint64_t ClockReadings() const { return clockReadings_; }
+  std::uint64_t MessageRounds() const { return messageRounds_; }
+  bool Shown() const { return shown_; }
+  const std::string& Title() const { return title_; }
+  const std::vector<std::string>& StartupFaults() const { return faults_; }
+  bool MouseCaptured() const { return captured_; }
+  CursorShape Cursor() const { return cursorShape_; }
+  // Live objects: device contexts and bitmaps not yet deleted.
+  std::size_t LiveDcs() const { return dcs_.size(); }
+  std::size_t LiveBitmaps() const { return bitmaps_.size(); }
+  // The bitmap currently selected into a device context (null when none).
+  Hbitmap SelectedBitmap(Hdc dc) const;
+  // A bitmap's pixels as a bottom-up surface.
+  BgrSurface Surface(Hbitmap bitmap) const;
+  // The calls made, in order, by name ("SaveDC", "RestoreDC", "DeleteDC", ...), for the
+  // tests of the start-up and teardown order.
+  const std::vector<std::string>& CallLog() const { return calls_; }
+
+  // ---- Platform ------------------------------------------------------------------------
+  void SizeWindow(Long width, Long height) override;
+  void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                            Long ellipseHeight) override;
+  void SetWindowBackground(Hbitmap picture) override;
+  void SetLamps(std::span<const LampSpec> lamps) override;
+  void ShowWindowCentred() override;
+  void SetWindowTitle(const std::string& title) override { title_ = title; }
+  Hdc WindowDc() override { return kWindowDc; }
+  Hdc CreateCompatibleDc(Hdc reference) override;
+  Long SaveDc(Hdc dc) override;
+  bool RestoreDc(Hdc dc, Long saved) override;
+  Hbitmap CreateDibSection(Hdc dc, const BitmapInfo& info, Byte** bits) override;
+  Hbitmap SelectBitmap(Hdc dc, Hbitmap bitmap) override;
+  void BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+              Long sourceY) override;
+  void DeleteDc(Hdc dc) override;
+  void DeleteBitmap(Hbitmap bitmap) override;
+  void DrawWindowLine(const WindowLine& line) override;
+  std::string AppPath() override { return appPath_; }
+  PictureLoad LoadPicture(const std::string& path) override;
+  BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
+  void ReleasePicture(Hbitmap picture) override;
+  void ShowStartupFault(const std::string& text) override { faults_.push_back(text); }
+  std::uint32_t Clock() override;
+  bool KeyHeld(Key key) override { return heldKeys_.count(key) != 0; }
+  Point CursorPosition() override { return cursor_; }
+  Point WindowPosition() override { return windowPos_; }
+  void MoveWindow(Point topLeft) override;
+  void CaptureMouse(bool on) override { captured_ = on; }
+  void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
+  bool PollEvent(WindowEvent& event) override;
+
+ private:
+  static constexpr Hdc kWindowDc = static_cast<Hdc>(1);
+
+  struct Bitmap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t stride = 0;
+    std::vector<std::uint8_t> bits;
+    bool pictureHeld = false;  // the loader has not let go of it yet
+  };
+  struct Dc {
+    Hbitmap selected{};
+    std::vector<Hbitmap> saved;  // selection at each SaveDC
+  };
+
+  Bitmap* FindBitmap(Hbitmap h);
+  const Bitmap* FindBitmap(Hbitmap h) const;
+  Hbitmap NewBitmap(std::int32_t width, std::int32_t height);
+  void FreeIfUnused(Hbitmap h);
+
+  std::string appPath_;
+  WindowImage window_;
+  bool shown_ = false;
+  std::string title_;
+  Hbitmap skin_{};
+  Point windowPos_;
+  Point cursor_;
+  Long screenWidth_ = 1024;
+  Long screenHeight_ = 768;
+  bool captured_ = false;
+  CursorShape cursorShape_ = CursorShape::Arrow;
+
+  std::uint32_t clockReading_ = 0;
+  std::function<std::uint32_t(std::uint64_t)> clockSource_;
+  std::uint64_t clockReadings_ = 0;
+  std::set<Key> heldKeys_;
+  std::vector<WindowEvent> events_;
+  std::size_t nextEvent_ = 0;
+  bool inRound_ = false;
+  std::uint64_t messageRounds_ = 0;
+  std::function<void(HeadlessPlatform&)> messageHook_;
+
+  std::uintptr_t nextHandle_ = 16;
+  std::map<Hdc, Dc> dcs_;
+  std::map<Hbitmap, std::unique_ptr<Bitmap>> bitmaps_;
+  std::vector<std::string> faults_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace dunmarrow

@@ -1,0 +1,167 @@
+// The platform layer: every service of the operating system the program uses, as one
+// small interface. The shell calls into it; it never calls back into the program's
+// logic. Events travel the other way only as plain data returned by PollEvent.
+//
+// Backends: headless/ (in memory; tests and the replay tool), sdl/ (the Linux window),
+// win32/ (the Windows window, on the real user32, gdi32 and winmm services).
+//
+// Coordinates: window pixels have x to the right and y downward from the window's
+// top-left corner (the window has no border: its client area is the whole window);
+// screen pixels likewise from the screen's top-left corner. Surfaces are addressed
+// top-down by the drawing operations, whatever their memory layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "shell/types.h"
+
+namespace dunmarrow {
+
+enum class Key : std::uint8_t {
+  Escape = 0x1B,
+  Left = 0x25,
+  Up = 0x26,
+  Right = 0x27,
+  Down = 0x28,
+};
+
+// Mouse button values, and their sum for the buttons held at once.
+inline constexpr std::int16_t kLeftButton = 1;
+inline constexpr std::int16_t kRightButton = 2;
+inline constexpr std::int16_t kMiddleButton = 4;
+
+struct WindowEvent {
+  enum class Kind : std::uint8_t { MouseDown, MouseUp, MouseMove, CloseRequest };
+  Kind kind = Kind::MouseMove;
+  std::int16_t button = 0;       // MouseDown / MouseUp: the button that went down or up
+  std::int16_t buttonsHeld = 0;  // every button held once the event has happened
+  Long x = 0;                    // cursor, window pixels
+  Long y = 0;
+};
+
+enum class CursorShape : std::uint8_t { Arrow, Move };
+
+// A lamp: a filled oval without outline, drawn over the skin by every paint of the window.
+struct LampSpec {
+  Long left = 0;
+  Long top = 0;
+  Long width = 0;
+  Long height = 0;
+  Rgb fill;
+};
+
+// A straight line drawn on the window's own surface, with the window's default pen
+// (solid, one pixel wide). Only vertical lines are drawn by the program. Like a line of
+// the platform's drawing interface, the start is drawn and the end is not: a line from
+// (x, y0) up to (x, y1), y1 < y0, covers the pixel rows y with y1 < y <= y0. An end at a
+// half pixel (39.5) thus stops short of the row it would half cover; pixels outside the
+// window are not drawn.
+struct WindowLine {
+  double x0 = 0, y0 = 0;  // start
+  double x1 = 0, y1 = 0;  // end (not drawn)
+  Rgb colour;
+};
+
+// What the picture loader hands back: a bitmap holding the decoded picture, or a fault.
+struct PictureLoad {
+  Hbitmap picture{};  // null on a fault
+  std::string fault;  // what is wrong, for the user ("file not found", "not a JPEG file")
+};
+
+// What GetObjectA gives of a bitmap: pixels per row, rows, bytes per row, pixel memory.
+struct BitmapDescription {
+  std::int32_t bmWidth = 0;
+  std::int32_t bmHeight = 0;
+  std::int32_t bmWidthBytes = 0;
+  const std::uint8_t* bmBits = nullptr;  // bottom row first, blue-green-red pixels
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- The window (Load steps 1 to 3, then the show after Load) ---------------------
+  // Called once each by the Load event, in this order, before any frame.
+  virtual void SizeWindow(Long width, Long height) = 0;
+  // A rounded rectangle region (left, top, right, bottom in window pixels, corner ellipse
+  // width and height), given to the window; redrawn at once. The window keeps it.
+  virtual void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                                    Long ellipseHeight) = 0;
+  // The skin: painted unscaled at (0, 0) over black by every paint of the window. The
+  // window takes the picture over; the loader's reference to it ends here.
+  virtual void SetWindowBackground(Hbitmap picture) = 0;
+  // The lamps. Called at start with the layout's colours and by every option click; the
+  // window shows the given colours from its next paint on, and repaints the lamps' own
+  // rectangles at once (nothing else of the window is repainted by this).
+  virtual void SetLamps(std::span<const LampSpec> lamps) = 0;
+  // Shows the window centred on the screen. Called once, after Load, before the loop.
+  virtual void ShowWindowCentred() = 0;
+  // The window's caption where the system lists windows.
+  virtual void SetWindowTitle(const std::string& title) = 0;
+
+  // ---- Drawing on the window and on memory surfaces (gdi32) -------------------------
+  // The device context of the window's client area: destination of the present.
+  virtual Hdc WindowDc() = 0;
+  // A memory device context compatible with `reference`, holding no bitmap yet.
+  virtual Hdc CreateCompatibleDc(Hdc reference) = 0;
+  // Saves the state of `dc` (the bitmap selected into it included); returns its level.
+  virtual Long SaveDc(Hdc dc) = 0;
+  // Restores a saved state; -1 is the most recently saved one. Restoring the state saved
+  // before a selection takes the selected bitmap out again.
+  virtual bool RestoreDc(Hdc dc, Long saved) = 0;
+  // A 24-bit device-independent bitmap section of the size `info` gives, whose pixel
+  // memory the program writes directly through `bits` (layout of a bottom-up DIB).
+  virtual Hbitmap CreateDibSection(Hdc dc, const BitmapInfo& info, Byte** bits) = 0;
+  // Selects `bitmap` into `dc`; later drawing on `dc` acts on the bitmap. Returns the
+  // bitmap selected before (null for a fresh context).
+  virtual Hbitmap SelectBitmap(Hdc dc, Hbitmap bitmap) = 0;
+  // Unscaled copy of a rectangle of pixels (SRCCOPY). x and y are top-down; the parts of
+  // the rectangle outside either surface are not copied.
+  virtual void BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+                      Long sourceY) = 0;
+  virtual void DeleteDc(Hdc dc) = 0;
+  virtual void DeleteBitmap(Hbitmap bitmap) = 0;
+  // Draws straight onto the window (the frame-rate meter, once a second). A later paint
+  // of the window paints the skin over it.
+  virtual void DrawWindowLine(const WindowLine& line) = 0;
+
+  // ---- Pictures ---------------------------------------------------------------------
+  // The folder that holds the program's executable (not the current directory), without
+  // a trailing separator.
+  virtual std::string AppPath() = 0;
+  // Decodes a JPEG file into a 24-bit bitmap with addressable pixel memory in the layout
+  // of a bottom-up DIB. Called by the Load event only.
+  virtual PictureLoad LoadPicture(const std::string& path) = 0;
+  virtual BitmapDescription DescribeBitmap(Hbitmap bitmap) = 0;
+  // The loader lets go of a picture. A bitmap that is selected into a device context
+  // lives on there until the program ends.
+  virtual void ReleasePicture(Hbitmap picture) = 0;
+  // Tells the user why the viewer cannot start, in a message box where a display exists.
+  virtual void ShowStartupFault(const std::string& text) = 0;
+
+  // ---- Time, keys, cursor, window position, messages ---------------------------------
+  // The system's millisecond clock, a 32-bit count that wraps (timeGetTime). Read at the
+  // top of each pass and in its wait, and nowhere else.
+  virtual std::uint32_t Clock() = 0;
+  // Whether the key is held down at this moment. Read once per key in each pass's key test.
+  virtual bool KeyHeld(Key key) = 0;
+  // Cursor position in screen pixels (GetCursorPos). Read by the window drag.
+  virtual Point CursorPosition() = 0;
+  // Window's top-left corner in screen pixels, read and set by the window drag. Nothing
+  // limits the position: the window may be moved partly or wholly off the screen.
+  virtual Point WindowPosition() = 0;
+  virtual void MoveWindow(Point topLeft) = 0;
+  // Mouse capture: while on, the window receives every mouse event, even when the cursor
+  // is outside it. The shell turns it on when a button goes down and off when the last
+  // button is released.
+  virtual void CaptureMouse(bool on) = 0;
+  virtual void SetCursorShape(CursorShape shape) = 0;
+  // Processes the window messages waiting for the program's thread (painting included)
+  // and returns the next event the program must handle, or false when none is waiting.
+  // The shell calls it until it returns false: that is "process the waiting messages".
+  virtual bool PollEvent(WindowEvent& event) = 0;
+};
+
+}  // namespace dunmarrow

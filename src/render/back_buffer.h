@@ -1,0 +1,43 @@
+// The back buffer: the one off-screen picture every frame is composed in, then copied to
+// the window in one block.
+//
+// Layout (the only place that owns it): 480 x 360 pixels, 24 bits, three bytes per pixel
+// in the order blue, green, red; rows of 1440 bytes with no padding; memory row 0 is the
+// bottom row of the picture, memory row 359 the top. Pixel (column c, row r from the
+// bottom) starts at byte r * 1440 + 3c. The platform's drawing operations address the
+// same picture top-down: their row y is memory row 359 - y.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "platform/platform.h"
+#include "shell/frm_terrain.h"
+
+namespace dunmarrow {
+
+inline constexpr Long kViewWidth = 480;
+inline constexpr Long kViewHeight = 360;
+inline constexpr Long kViewRowBytes = kViewWidth * 3;
+inline constexpr std::size_t kViewBytes = static_cast<std::size_t>(kViewRowBytes) * kViewHeight;  // 518,400
+// Where the view sits in the window.
+inline constexpr Long kViewLeft = 10;
+inline constexpr Long kViewTop = 50;
+
+// Byte index of pixel (column c, row r from the bottom) in a buffer `width` pixels wide.
+constexpr std::size_t PixelIndex(Long width, Long c, Long r) {
+  return (static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)) * 3;
+}
+
+// The per-frame record of how many rows the caster drew in each column.
+using ColumnTops = std::span<Byte, static_cast<std::size_t>(kViewWidth)>;
+
+// Load step 4: fills bmiBuffer, creates hdcBuffer and saves its state, creates hbmBuffer
+// (which sets lngBufferBits) and selects it into hdcBuffer. False when the platform could
+// not make it.
+bool CreateBackBuffer(frmTerrain& form, Platform& platform);
+
+// The back buffer's pixel memory as one array of bytes (bytBuffer); it owns nothing.
+std::span<Byte> BufferBytes(const frmTerrain& form);
+
+}  // namespace dunmarrow

@@ -1,0 +1,38 @@
+#include "render/banner.h"
+
+#include <cmath>
+
+#include "shell/arithmetic.h"
+
+namespace dunmarrow {
+namespace {
+constexpr Long kBandFirstRow = 160;
+constexpr Long kBandRows = 58;
+constexpr Long kBandFirstColumn = 60;
+constexpr Long kBandColumns = 359;
+constexpr Long kBannerRowBytes = 1080;
+}  // namespace
+
+Single BannerWeight(Long frame) {
+  return static_cast<Single>(std::fabs(std::sin(frame * 0.0174532925199433)));
+}
+
+void BlendBanner(const frmTerrain& form, std::span<Byte> buffer) {
+  // Frame numbers never go below 1 in a pass; the lower bound keeps the banner from coming
+  // back should the counter ever run past its limit.
+  if (form.lngFrame >= kBannerFrames || form.lngFrame < 1) return;
+  const Single k = BannerWeight(form.lngFrame);
+  const std::vector<Byte>& banner = form.lngFrame < 180 ? form.bytBanner1 : form.bytBanner2;
+  const Long rowBytes = form.bmiBuffer.bmiHeader.biWidth * 3;
+  const double keep = 1.0 - static_cast<double>(k);
+  const double take = static_cast<double>(k);
+  for (Long i = 0; i < kBandRows; ++i) {
+    Byte* row = buffer.data() + static_cast<std::size_t>(kBandFirstRow + i) * rowBytes + kBandFirstColumn * 3;
+    const Byte* source = banner.data() + static_cast<std::size_t>(kBannerRowBytes) * i;
+    for (Long b = 0; b < kBandColumns * 3; ++b) {
+      row[b] = RoundHalfEvenToByte(row[b] * keep + source[b] * take);
+    }
+  }
+}
+
+}  // namespace dunmarrow

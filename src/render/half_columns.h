@@ -1,0 +1,26 @@
+// Half-column mode: the caster casts only the even columns and this stage fills each odd
+// column with the per-byte rounded mean of its two neighbours, looked up in bytAverage.
+#pragma once
+
+#include <span>
+
+#include "render/back_buffer.h"
+#include "shell/frm_terrain.h"
+
+namespace dunmarrow {
+
+// Load step: bytAverage(a, b) = a / 2 + b / 2 rounded half to even, for a, b in 0..255,
+// stored flat at a * 256 + b. Symmetric; (0, 1) -> 0, (1, 2) -> 2, (0, 255) -> 128.
+void BuildMeanTable(frmTerrain& form);
+
+inline Byte Mean(const frmTerrain& form, Byte a, Byte b) {
+  return form.bytAverage[static_cast<std::size_t>(a) * 256 + b];
+}
+
+// Fills odd columns 1 to 477 from row 0 up to and including row n, n being the row count
+// of the LEFT neighbour; the right neighbour's count is never consulted, and rows above n
+// keep the sky. The last column, 479, which has no right neighbour, gets rows 0 to n of
+// column 478 (the mean of a pixel with itself), so no stale column remains at the edge.
+void FillHalfColumns(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
+
+}  // namespace dunmarrow

@@ -1,0 +1,21 @@
+#include "render/sky.h"
+
+#include "shell/arithmetic.h"
+
+namespace dunmarrow {
+
+Long SkyOffset(Long heading) { return FlooredMod(heading, kSkyPeriod); }
+
+void DrawSky(const frmTerrain& form, Platform& platform) {
+  const Long f = SkyOffset(form.lngHeading);
+  const Long w = form.bmiBuffer.bmiHeader.biWidth;
+  const Hdc sky = form.blnNight ? form.hdcSkyNight : form.hdcSkyDay;
+  if (f < kSkyPeriod - w) {
+    platform.BitBlt(form.hdcBuffer, 0, 0, w, kSkyRows, sky, f, 0);
+  } else {
+    platform.BitBlt(form.hdcBuffer, 0, 0, 2 * w - f, kSkyRows, sky, f, 0);
+    platform.BitBlt(form.hdcBuffer, 2 * w - f, 0, f - w, kSkyRows, sky, 0, 0);
+  }
+}
+
+}  // namespace dunmarrow

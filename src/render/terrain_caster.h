@@ -1,0 +1,45 @@
+// The terrain stage: the landscape cast into the back buffer one screen column at a time.
+//
+// How a column is cast, in the order the code runs:
+//   1. The ray starts at the camera (sngCamX, sngCamY), 384 height units up, and walks
+//      along the column's angle (lngHeading + g) / 360 radians, one cell per sample, for
+//      129 samples (0 to 128). There is no early end.
+//   2. Each row r of the column (from the bottom) has a line of sight that falls
+//      10 - 0.05 r height units per cell: row 0 looks steeply down, row 200 level.
+//      sngRayHeight is the line of sight of the current row at the current sample.
+//   3. At each sample the cell under the ray is read, its coordinates rounded half to
+//      even and wrapped by a mask with lngMapSize - 1 (the map repeats endlessly).
+//   4. If the cell rises strictly above the current row's line of sight, it colours that
+//      row and every further row whose line of sight it still reaches (equal counts).
+//      Rows are filled strictly upward, so each pixel is written at most once, and
+//      bytColumnTop(g) records how many rows the column holds so far.
+//   5. Rows the terrain never reaches keep the sky.
+// At night each hit's colour is darkened and hazed by its distance; with the spotlight
+// the darkening fades toward the middle column.
+//
+// Precision: every Single is stored as a 32-bit float after each step, except that within
+// the rows drawn at one sample the slope and height are carried in double and stored when
+// that sample's rows are done. Which of two rows gets a cell when a line of sight meets a
+// height exactly follows from that arithmetic: a flat map of height 0 draws rows 0 to 140.
+#pragma once
+
+#include <span>
+
+#include "render/back_buffer.h"
+#include "shell/frm_terrain.h"
+
+namespace dunmarrow {
+
+// Casts every column (every second column from 0 when blnHalfColumns is on) into
+// `buffer`, and records the row count of each cast column in `columnTop`, which the caller
+// has zeroed; columns not cast keep 0.
+void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
+
+// The night shading of one cell colour (blue, green, red) seen at `step` samples from the
+// camera in column `g`: each byte times 1 - E / 128, plus a haze of step / 8 (twice for
+// red), E being the distance, or with the spotlight the distance scaled by how far the
+// column lies from the middle. Results above 255 (possible only with the spotlight near
+// the middle) saturate at 255.
+void ShadeNight(Byte cell[3], Long g, Integer step, Long viewWidth, bool spotlight);
+
+}  // namespace dunmarrow

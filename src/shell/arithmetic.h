@@ -1,0 +1,54 @@
+// The program's arithmetic rules, one helper per rule.
+//
+//   RoundHalfEven  conversion of a computed value to a whole number: nearest, an exact half
+//                  going to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2, -0.5 -> 0).
+//   IntFloor       Int: rounds down, toward minus infinity (Int(-0.5) = -1).
+//   TruncDiv       whole-number division, truncating toward zero (-7 \ 2 = -3).
+//   TruncMod       Mod: remainder of truncating division, sign of the dividend (-7 Mod 360 = -7).
+//   FlooredMod     remainder in 0 .. m-1 whatever the dividend's sign (-7 -> 353 for m = 360).
+//   ClockElapsed   milliseconds from one clock reading to a later one, modulo 2^32, so the
+//                  wrap of the clock from 2^32 - 1 to 0 changes nothing.
+//
+// Conversions clamp to the target's range instead of overflowing: the program's own values
+// never reach those limits, but nothing it computes may be undefined behaviour.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace dunmarrow {
+
+inline std::int32_t RoundHalfEven(double v) {
+  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN maps to 0
+  if (v >= 2147483647.0) return INT32_MAX;
+  // nearbyint honours the current rounding mode, which the program never changes from
+  // round-to-nearest-even.
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
+
+inline std::uint8_t RoundHalfEvenToByte(double v) {
+  const std::int32_t r = RoundHalfEven(v);
+  return static_cast<std::uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+}
+
+inline std::int64_t IntFloor(double v) { return static_cast<std::int64_t>(std::floor(v)); }
+
+inline std::int32_t TruncDiv(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
+}
+
+inline std::int32_t TruncMod(std::int64_t a, std::int32_t m) { return static_cast<std::int32_t>(a % m); }
+
+inline std::int32_t FlooredMod(std::int64_t a, std::int32_t m) {
+  const std::int64_t r = a % m;
+  return static_cast<std::int32_t>(r < 0 ? r + m : r);
+}
+
+inline std::uint32_t ClockElapsed(std::uint32_t from, std::uint32_t to) { return to - from; }
+
+// The sum or difference of two Longs with two's-complement wrap instead of overflow.
+inline std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace dunmarrow

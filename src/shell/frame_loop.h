@@ -1,0 +1,43 @@
+// The frame loop: the heart of the running viewer and its only message loop. Each pass,
+// in this order:
+//   1. lngPassTime = the clock
+//   2. lngFrame + 1
+//   3. lngFramesThisSecond + 1
+//   4. meter step (instruments/fps_meter.h)
+//   5. water step while blnWaves is on (assets/water.h)
+//   6. camera advance along the middle column's direction, (240 + lngHeading) / 360 rad
+//   7. RenderFrame (render/render_frame.h)
+//   8. keys, each tested once: Esc unloads (nothing after it runs); Left -9; Right +9;
+//      Up +0.1 while the speed is below 2; Down -0.1 while above 0.2 (single 0.200000003)
+//   9. wait: process the waiting messages, read the clock, until more than 20 ms have
+//      passed since lngPassTime (modulo 2^32). Messages are processed at least once.
+// Clicks and drags run inside step 9, between two frames. A heading or speed change shows
+// in the frame after the one during which the key was first seen.
+#pragma once
+
+#include "shell/viewer.h"
+
+namespace dunmarrow {
+
+inline constexpr std::uint32_t kPassMs = 20;  // a pass lasts more than this
+
+// Steps 1 to 7.
+void BeginPass(Viewer& viewer);
+// Step 8. Returns ViewerEnd::Escape when Esc unloaded the viewer.
+ViewerEnd TestKeys(Viewer& viewer);
+// Step 9.
+ViewerEnd Wait(Viewer& viewer);
+// One round of message processing (DoEvents): handles every waiting event; a close
+// request unloads the viewer and ends the round at once.
+ViewerEnd DoEvents(Viewer& viewer);
+// One whole pass.
+ViewerEnd RunPass(Viewer& viewer);
+// The Activate event: shows nothing itself, runs passes until the viewer ends.
+ViewerEnd Activate(Viewer& viewer);
+
+// The steering rules on their own.
+void AdvanceCamera(frmTerrain& form);
+Single SpeedUp(Single speed);
+Single SpeedDown(Single speed);
+
+}  // namespace dunmarrow
