@@ -27,7 +27,7 @@ TEST(Arithmetic, DivisionAndRemainderRules) {
   EXPECT_EQ(TruncMod(-7, 360), -7);
   EXPECT_EQ(FlooredMod(-7, 360), 353);
   EXPECT_EQ(FlooredMod(-960, 960), 0);
-  EXPECT_EQ(FlooredMod(INT32_MIN, 960), 352);
+  EXPECT_EQ(FlooredMod(INT32_MIN, 960), 832);
 }
 
 TEST(Arithmetic, ClockElapsedIgnoresTheWrap) {

@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,16 +35,16 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
                           &subsampling, &colourspace) != 0) {
-    return Fault(std::string("cannot be decoded: ") + tjGetErrorStr2(handle.get()));
+    return Fault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   if (colourspace != TJCS_GRAY && colourspace != TJCS_YCbCr && colourspace != TJCS_RGB) {
-    return Fault("is neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
   }
-  if (width <= 0 || height <= 0) return Fault("has no pixels");
+  if (width <= 0 || height <= 0) return Fault("picture has no pixels");
   const std::uint64_t bytes = 3ull * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (width > kMaxPictureSide || height > kMaxPictureSide || bytes > kMaxDecodedBytes) {
     char text[160];
-    std::snprintf(text, sizeof text, "is %d x %d pixels, larger than any picture the viewer can use", width,
+    std::snprintf(text, sizeof text, "picture is %d x %d, larger than the viewer accepts (16384 on a side, 256 MiB decoded)", width,
                   height);
     return Fault(text);
   }
@@ -56,15 +57,17 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   // expanded to three equal bytes by the decoder itself.
   if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), result.picture.bgr.data(), width,
                     3 * width, height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
-    return Fault(std::string("cannot be decoded: ") + tjGetErrorStr2(handle.get()));
+    return Fault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   result.ok = true;
   return result;
 }
 
 DecodeResult DecodeJpegFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return Fault("file not found");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fault("file not found or not readable");
+  if (!in) return Fault("file cannot be read");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Fault("file could not be read");
   if (bytes.empty()) return Fault("file is empty");

@@ -44,6 +44,7 @@ class WindowImage {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   bool RegionContains(Long x, Long y) const;
+  const std::vector<LampSpec>& Lamps() const { return lamps_; }
   Rgb PixelAt(Long x, Long y) const;
   const std::vector<std::uint8_t>& Rgb24() const { return pixels_; }  // top-down, R G B
 

@@ -7,6 +7,13 @@
 
 namespace dunmarrow {
 
+std::size_t MapCell(Single x, Single y, Long mapSize) {
+  const Long mask = mapSize - 1;
+  const Long cx = RoundHalfEven(x) & mask;
+  const Long cy = RoundHalfEven(y) & mask;
+  return static_cast<std::size_t>(cy) * static_cast<std::size_t>(mapSize) + static_cast<std::size_t>(cx);
+}
+
 void ShadeNight(Byte cell[3], Long g, Integer step, Long viewWidth, bool spotlight) {
   double e = step;
   if (spotlight) {
@@ -23,7 +30,6 @@ void ShadeNight(Byte cell[3], Long g, Integer step, Long viewWidth, bool spotlig
 void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
   const Long width = form.bmiBuffer.bmiHeader.biWidth;
   const Long height = form.bmiBuffer.bmiHeader.biHeight;
-  const Long mask = form.lngMapSize - 1;
   const Byte bytColumnStep = form.blnHalfColumns ? 2 : 1;
   const Single sngRowStep = 0.05f;
   const Byte* heights = form.bytHeight.data();
@@ -41,10 +47,7 @@ void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops colu
     Single sngRaySlope = static_cast<Single>(static_cast<double>(sngRowStep) * -200);
 
     for (Integer intStep = 0; intStep <= 128; ++intStep) {
-      const Long x = RoundHalfEven(sngRayX) & mask;
-      const Long y = RoundHalfEven(sngRayY) & mask;
-      const std::size_t n = static_cast<std::size_t>(y) * static_cast<std::size_t>(form.lngMapSize) +
-                            static_cast<std::size_t>(x);
+      const std::size_t n = MapCell(sngRayX, sngRayY, form.lngMapSize);
       const Single sngCellHeight = heights[n];
       if (sngCellHeight > sngRayHeight) {
         Byte bytCell[3] = {colours[3 * n], colours[3 * n + 1], colours[3 * n + 2]};

@@ -35,6 +35,11 @@ namespace dunmarrow {
 // has zeroed; columns not cast keep 0.
 void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
 
+// The map cell under a sample position: each coordinate rounded half to even (2.5 -> 2,
+// 3.5 -> 4) and wrapped by the mask lngMapSize - 1 (-1 -> lngMapSize - 1). Returns the
+// cell's index y * lngMapSize + x.
+std::size_t MapCell(Single x, Single y, Long mapSize);
+
 // The night shading of one cell colour (blue, green, red) seen at `step` samples from the
 // camera in column `g`: each byte times 1 - E / 128, plus a haze of step / 8 (twice for
 // red), E being the distance, or with the spotlight the distance scaled by how far the

@@ -40,6 +40,13 @@ void HeadlessPlatform::SetWindowBackground(Hbitmap picture) {
 
 void HeadlessPlatform::SetLamps(std::span<const LampSpec> lamps) { window_.SetLamps(lamps); }
 
+std::array<Rgb, 5> HeadlessPlatform::Lamps() const {
+  std::array<Rgb, 5> colours{};
+  const std::vector<LampSpec>& lamps = window_.Lamps();
+  for (std::size_t i = 0; i < colours.size() && i < lamps.size(); ++i) colours[i] = lamps[i].fill;
+  return colours;
+}
+
 void HeadlessPlatform::ShowWindowCentred() {
   calls_.push_back("ShowWindow");
   shown_ = true;

@@ -12,6 +12,7 @@
 //     DIBs with rows padded to four bytes, as the platform's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class HeadlessPlatform final : public Platform {
   const std::string& Title() const { return title_; }
   const std::vector<std::string>& StartupFaults() const { return faults_; }
   bool MouseCaptured() const { return captured_; }
+  // The lamp colours the window shows now, lamps 0 to 4.
+  std::array<Rgb, 5> Lamps() const;
   CursorShape Cursor() const { return cursorShape_; }
   // Live objects: device contexts and bitmaps not yet deleted.
   std::size_t LiveDcs() const { return dcs_.size(); }
