@@ -1,0 +1,30 @@
+// What the replay tool writes for a dumped pass: the back buffer as a BMP, the state as
+// JSON, and the whole window as a PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window_image.h"
+#include "shell/viewer.h"
+
+namespace dunmarrow::replay {
+
+// A 24-bit bottom-up BMP: 14-byte file header, 40-byte info header, the pixel array at
+// offset 54, byte for byte the back buffer's memory. 518,454 bytes for the 480 x 360 view.
+std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form);
+
+// The state record after RenderFrame, as one JSON object. Singles with 9 significant
+// digits, which identify a single-precision value exactly.
+std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
+                      const std::array<Rgb, 5>& lamps);
+
+// The window as an 8-bit RGBA PNG; pixels outside the window's region have alpha 0.
+std::vector<std::uint8_t> WindowPng(const WindowImage& window);
+
+// "frame-000042.bmp" and the like.
+std::string DumpName(const char* stem, std::uint64_t pass, const char* extension);
+
+}  // namespace dunmarrow::replay

@@ -1,0 +1,240 @@
+#include "replay/replay_options.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace dunmarrow::replay {
+namespace {
+
+// A decimal number of at most 19 digits (leading zeros allowed), or nothing.
+std::optional<std::uint64_t> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  std::size_t significant = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value != 0 || c != '0') ++significant;
+    if (significant > 19) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+      if (!word.empty()) words.push_back(std::move(word)), word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::optional<Key> KeyNamed(const std::string& name) {
+  if (name == "esc") return Key::Escape;
+  if (name == "left") return Key::Left;
+  if (name == "right") return Key::Right;
+  if (name == "up") return Key::Up;
+  if (name == "down") return Key::Down;
+  return std::nullopt;
+}
+
+// "P" or "A-B", passes from 1 to kMaxPasses.
+bool ParsePasses(const std::string& text, std::uint64_t& from, std::uint64_t& to, std::string& error) {
+  const std::size_t dash = text.find('-');
+  const auto a = ParseNumber(text.substr(0, dash));
+  const auto b = dash == std::string::npos ? a : ParseNumber(text.substr(dash + 1));
+  if (!a || !b) {
+    error = "'" + text + "' is not a pass number or a range of passes (FROM or FROM-TO)";
+    return false;
+  }
+  if (*a < 1 || *b < 1 || *a > kMaxPasses || *b > kMaxPasses) {
+    error = "pass numbers run from 1 to 1000000000, not '" + text + "'";
+    return false;
+  }
+  if (*b < *a) {
+    error = "the range '" + text + "' ends before it starts";
+    return false;
+  }
+  from = *a;
+  to = *b;
+  return true;
+}
+
+}  // namespace
+
+bool DumpList::Wants(std::uint64_t pass) const {
+  if (none) return false;
+  for (const DumpItem& item : items) {
+    switch (item.kind) {
+      case DumpItem::Kind::Pass:
+        if (pass == item.a) return true;
+        break;
+      case DumpItem::Kind::Range:
+        if (pass >= item.a && pass <= item.b) return true;
+        break;
+      case DumpItem::Kind::Every:
+        if (pass % item.a == 0) return true;
+        break;
+    }
+  }
+  return false;
+}
+
+std::optional<DumpList> ParseDumpList(const std::string& text, std::string& error) {
+  DumpList list;
+  list.lastOnly = false;
+  if (text == "none") {
+    list.none = true;
+    return list;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.rfind("every:", 0) == 0) {
+      const auto k = ParseNumber(item.substr(6));
+      if (!k || *k < 1 || *k > kMaxPasses) {
+        error = "--dump: 'every:K' needs a period K from 1 to 1000000000, not '" + item + "'";
+        return std::nullopt;
+      }
+      list.items.push_back(DumpItem{DumpItem::Kind::Every, *k, 0});
+    } else {
+      std::uint64_t a = 0, b = 0;
+      std::string why;
+      if (!ParsePasses(item, a, b, why)) {
+        error = "--dump: " + why;
+        return std::nullopt;
+      }
+      const bool range = item.find('-') != std::string::npos;
+      list.items.push_back(DumpItem{range ? DumpItem::Kind::Range : DumpItem::Kind::Pass, a, b});
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return list;
+}
+
+std::string Usage() {
+  return "usage: dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]\n"
+         "                        [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]\n"
+         "  --passes N         passes of the frame loop to run, 1 to 1000000000 (required)\n"
+         "  --pictures DIR     folder of the seven pictures (default: the executable's folder)\n"
+         "  --script FILE      scripted input: lines 'FROM[-TO] hold KEY...|click I|close'\n"
+         "  --out DIR          folder for the dumps, created if missing (default: .)\n"
+         "  --dump LIST        passes to dump: P, A-B, every:K, comma-separated; or none\n"
+         "                     (default: the last pass run)\n"
+         "  --window           also write the whole window image of each dumped pass\n"
+         "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
+         "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n";
+}
+
+OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
+  OptionsResult result;
+  Options o;
+  bool havePasses = false;
+  auto fail = [&](const std::string& message) {
+    result.error.message = message;
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--window") {
+      o.window = true;
+    } else if (arg == "--passes" || arg == "--pictures" || arg == "--script" || arg == "--out" ||
+               arg == "--dump" || arg == "--clock-start" || arg == "--pass-ms") {
+      if (!value(v)) return fail(arg + " needs a value");
+      if (arg == "--passes") {
+        const auto n = ParseNumber(v);
+        if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not '" + v + "'");
+        o.passes = *n;
+        havePasses = true;
+      } else if (arg == "--pictures") {
+        if (v.empty()) return fail("--pictures needs a folder");
+        o.pictures = v;
+      } else if (arg == "--script") {
+        if (v.empty()) return fail("--script needs a file");
+        o.script = v;
+      } else if (arg == "--out") {
+        if (v.empty()) return fail("--out needs a folder");
+        o.out = v;
+      } else if (arg == "--dump") {
+        std::string error;
+        auto list = ParseDumpList(v, error);
+        if (!list) return fail(error);
+        o.dump = *list;
+      } else if (arg == "--clock-start") {
+        const auto n = ParseNumber(v);
+        if (!n || *n > 4294967295ull) return fail("--clock-start takes a number from 0 to 4294967295, not '" + v + "'");
+        o.clockStart = static_cast<std::uint32_t>(*n);
+      } else {
+        const auto n = ParseNumber(v);
+        if (!n || *n < 1 || *n > 100000) return fail("--pass-ms takes a number from 1 to 100000, not '" + v + "'");
+        o.passMs = static_cast<std::uint32_t>(*n);
+      }
+    } else {
+      return fail("unknown option '" + arg + "'");
+    }
+  }
+  if (!havePasses) return fail("--passes is required");
+  result.options = o;
+  return result;
+}
+
+ScriptResult ParseScript(const std::string& text, const std::string& name) {
+  ScriptResult result;
+  std::vector<ScriptEvent> events;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    auto fail = [&](const std::string& what) {
+      result.error.message = name + ":" + std::to_string(number) + ": " + what;
+      return result;
+    };
+    ScriptEvent e;
+    e.line = number;
+    std::string why;
+    if (!ParsePasses(words[0], e.from, e.to, why)) return fail(why);
+    if (words.size() < 2) return fail("an action must follow the passes (hold, click or close)");
+    const std::string& action = words[1];
+    if (action == "hold") {
+      e.action = ScriptEvent::Action::Hold;
+      if (words.size() < 3) return fail("'hold' needs at least one key (esc, left, right, up, down)");
+      for (std::size_t k = 2; k < words.size(); ++k) {
+        const auto key = KeyNamed(words[k]);
+        if (!key) return fail("unknown key '" + words[k] + "' (keys: esc, left, right, up, down)");
+        e.keys.push_back(*key);
+      }
+    } else if (action == "click") {
+      e.action = ScriptEvent::Action::Click;
+      if (words.size() != 3) return fail("'click' takes exactly one button index, 0 to 4");
+      const auto index = ParseNumber(words[2]);
+      if (!index || *index > 4) return fail("button index must be 0 to 4, not '" + words[2] + "'");
+      e.button = static_cast<int>(*index);
+    } else if (action == "close") {
+      e.action = ScriptEvent::Action::Close;
+      if (words.size() != 2) return fail("'close' takes no arguments");
+    } else {
+      return fail("unknown action '" + action + "' (actions: hold, click, close)");
+    }
+    events.push_back(std::move(e));
+  }
+  result.events = std::move(events);
+  return result;
+}
+
+}  // namespace dunmarrow::replay

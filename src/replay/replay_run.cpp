@@ -1,0 +1,141 @@
+#include "replay/replay_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "instruments/option_buttons.h"
+#include "platform/headless/headless_platform.h"
+#include "replay/dumps.h"
+#include "shell/frame_loop.h"
+#include "shell/lifecycle.h"
+#include "shell/window_layout.h"
+
+namespace dunmarrow::replay {
+namespace {
+
+// The script's events that apply to the current pass, found by a sweep over the events
+// sorted by their first pass, so that long runs with long scripts stay cheap.
+class ScriptCursor {
+ public:
+  explicit ScriptCursor(const std::vector<ScriptEvent>& events) : events_(events) {
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.from < b.from; });
+  }
+  // The events active in `pass`, in the script's line order. Passes must not go back.
+  const std::vector<const ScriptEvent*>& At(std::uint64_t pass) {
+    bool changed = false;
+    while (next_ < events_.size() && events_[next_].from <= pass) {
+      active_.push_back(&events_[next_++]);
+      changed = true;
+    }
+    const auto ended = std::remove_if(active_.begin(), active_.end(), [&](const ScriptEvent* e) { return e->to < pass; });
+    changed = changed || ended != active_.end();
+    active_.erase(ended, active_.end());
+    if (changed) {
+      std::sort(active_.begin(), active_.end(), [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
+    }
+    return active_;
+  }
+
+ private:
+  std::vector<ScriptEvent> events_;
+  std::size_t next_ = 0;
+  std::vector<const ScriptEvent*> active_;
+};
+
+bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!file) {
+    err << "dunmarrow-replay: cannot write " << path.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// A left click in the middle of option button i, as the mouse delivers it.
+void QueueClick(HeadlessPlatform& platform, int button) {
+  const AreaRect& r = lblButton[static_cast<std::size_t>(button)];
+  const Long x = r.left + r.width / 2;
+  const Long y = r.top + r.height / 2;
+  platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseDown, kLeftButton, kLeftButton, x, y});
+  platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseUp, kLeftButton, 0, x, y});
+}
+
+}  // namespace
+
+int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,
+              std::ostream& out, std::ostream& err, const PassObserver& observer) {
+  const std::filesystem::path outDir(options.out);
+  if (!options.dump.none) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec || !std::filesystem::is_directory(outDir)) {
+      err << "dunmarrow-replay: cannot create the output folder " << outDir.string() << "\n";
+      return 1;
+    }
+  }
+
+  HeadlessPlatform platform(options.pictures.value_or(appFolder));
+  Viewer viewer(platform);
+  if (const auto fault = Form_Load(viewer)) {
+    err << "dunmarrow-replay: cannot start: " << fault->Line() << "\n";
+    return 1;
+  }
+  platform.ShowWindowCentred();
+
+  ScriptCursor script(events);
+  for (std::uint64_t pass = 1; pass <= options.passes; ++pass) {
+    const std::vector<const ScriptEvent*>& now = script.At(pass);
+    bool esc = false, close = false;
+    for (const ScriptEvent* e : now) {
+      if (e->action == ScriptEvent::Action::Close) close = true;
+      if (e->action == ScriptEvent::Action::Hold && std::find(e->keys.begin(), e->keys.end(), Key::Escape) != e->keys.end()) {
+        esc = true;
+      }
+    }
+    const bool last = pass == options.passes || esc || close;
+
+    platform.SetClock(static_cast<std::uint32_t>(options.clockStart + (pass - 1) * options.passMs));
+    BeginPass(viewer);
+
+    if (options.dump.lastOnly ? last : options.dump.Wants(pass)) {
+      const std::vector<std::uint8_t> bmp = BackBufferBmp(viewer.form);
+      const std::string json = StateJson(pass, viewer.form, viewer.bytColumnTop, platform.Lamps());
+      if (!WriteFile(outDir / DumpName("frame", pass, "bmp"), bmp.data(), bmp.size(), err) ||
+          !WriteFile(outDir / DumpName("state", pass, "json"), json.data(), json.size(), err)) {
+        return 1;
+      }
+      if (options.window) {
+        const std::vector<std::uint8_t> png = WindowPng(platform.Window());
+        if (!WriteFile(outDir / DumpName("window", pass, "png"), png.data(), png.size(), err)) return 1;
+      }
+    }
+    if (observer && !observer(pass, viewer)) return 1;
+
+    platform.ReleaseAllKeys();
+    for (const ScriptEvent* e : now) {
+      if (e->action == ScriptEvent::Action::Hold) {
+        for (Key k : e->keys) platform.SetKeyHeld(k, true);
+      }
+    }
+    if (TestKeys(viewer) == ViewerEnd::Escape) {
+      out << "ended by esc at pass " << pass << "\n";
+      return 0;
+    }
+    for (const ScriptEvent* e : now) {
+      if (e->action == ScriptEvent::Action::Click) QueueClick(platform, e->button);
+    }
+    if (close) platform.PushEvent(WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0});
+    if (DoEvents(viewer) == ViewerEnd::Close) {
+      out << "ended by close at pass " << pass << "\n";
+      return 0;
+    }
+  }
+  out << "passes " << options.passes << " completed\n";
+  return 0;
+}
+
+}  // namespace dunmarrow::replay
