@@ -117,17 +117,19 @@ void WindowImage::DrawLine(const WindowLine& line) {
 
 void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width, Long height, Long sourceX,
                            Long sourceY) {
-  for (Long row = 0; row < height; ++row) {
-    const Long sy = sourceY + row;
-    const Long dy = y + row;
-    if (sy < 0 || sy >= source.height || dy < 0 || dy >= height_) continue;
-    const std::uint8_t* srcRow = source.bits + static_cast<std::size_t>(source.height - 1 - sy) * source.stride;
-    for (Long col = 0; col < width; ++col) {
-      const Long sx = sourceX + col;
-      const Long dx = x + col;
-      if (sx < 0 || sx >= source.width || dx < 0 || dx >= width_) continue;
-      const std::uint8_t* p = srcRow + static_cast<std::size_t>(sx) * 3;
-      Put(dx, dy, Rgb{p[2], p[1], p[0]});
+  // Clip the rectangle to both surfaces once, then copy row by row.
+  const Long x0 = std::max({Long{0}, -x, -sourceX});
+  const Long y0 = std::max({Long{0}, -y, -sourceY});
+  const Long x1 = std::min({width, width_ - x, source.width - sourceX});
+  const Long y1 = std::min({height, height_ - y, source.height - sourceY});
+  for (Long row = y0; row < y1; ++row) {
+    const std::uint8_t* s = source.bits + static_cast<std::size_t>(source.height - 1 - (sourceY + row)) * source.stride +
+                            static_cast<std::size_t>(sourceX + x0) * 3;
+    std::uint8_t* d = pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
+    for (Long col = x0; col < x1; ++col, s += 3, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
     }
   }
 }
