@@ -1,0 +1,321 @@
+// The seven committed pictures, as the viewer's own decoder reads them: what each must
+// be for the viewer to show the world as intended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "picture_checks.h"
+
+namespace dunmarrow::worldgen_test {
+namespace {
+
+double Luminance(const DecodedPicture& p, std::int32_t x, std::int32_t r) {
+  return 0.114 * Channel(p, x, r, 0) + 0.587 * Channel(p, x, r, 1) + 0.299 * Channel(p, x, r, 2);
+}
+
+// Pixel (x, y) with y counted from the top, as window and sky positions are given.
+std::int32_t FromTop(const DecodedPicture& p, std::int32_t y) { return p.height - 1 - y; }
+
+struct PictureFormat {
+  const char* name;
+  std::int32_t width;
+  std::int32_t height;
+  bool greyscale;
+};
+
+// Parameters print as the picture or area they name, so test names stay short and
+// the same from run to run.
+void PrintTo(const PictureFormat& f, std::ostream* out) { *out << f.name; }
+
+class PictureFormatTest : public ::testing::TestWithParam<PictureFormat> {};
+
+TEST_P(PictureFormatTest, HasTheSizeAndKindTheViewerReads) {
+  const PictureFormat& f = GetParam();
+  const DecodedPicture p = LoadPicture(f.name);
+  ASSERT_EQ(p.width, f.width);
+  ASSERT_EQ(p.height, f.height);
+  std::size_t coloured = 0;
+  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
+    if (p.bgr[i] != p.bgr[i + 1] || p.bgr[i] != p.bgr[i + 2]) ++coloured;
+  }
+  if (f.greyscale) {
+    EXPECT_EQ(coloured, 0u) << "a greyscale picture decodes to three equal bytes per pixel";
+  } else {
+    EXPECT_GT(coloured, p.bgr.size() / 3 / 2) << "most pixels of a colour picture carry colour";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultWorld, PictureFormatTest,
+                         ::testing::Values(PictureFormat{"interface.jpg", 500, 420, false},
+                                           PictureFormat{"altitude.jpg", 512, 512, true},
+                                           PictureFormat{"texture.jpg", 512, 512, false},
+                                           PictureFormat{"skyn.jpg", 960, 300, false},
+                                           PictureFormat{"skyd.jpg", 960, 300, false},
+                                           PictureFormat{"banner1.jpg", 360, 58, false},
+                                           PictureFormat{"banner2.jpg", 360, 58, false}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// Seams: the step across the wrap must look like the steps beside it. Each step is the
+// mean over a whole column (or row) of the absolute differences between neighbours, so
+// a picture that does not tile shows a spike at the wrap, while a rough stretch of land
+// that merely crosses the wrap raises the steps on both sides of it alike.
+struct Seam {
+  const char* name;
+  bool wrapsVertically;
+};
+
+void PrintTo(const Seam& s, std::ostream* out) { *out << s.name; }
+
+void ExpectNoSeam(const std::vector<double>& steps, const char* where) {
+  EXPECT_LE(steps.back(), LargestInside(steps)) << where;
+  const double beside = MeanBesideWrap(steps, 4);
+  EXPECT_LE(steps.back(), 1.5 * beside + 0.5) << where << ", against the steps beside it, " << beside;
+}
+
+class SeamTest : public ::testing::TestWithParam<Seam> {};
+
+TEST_P(SeamTest, TheWrapIsNoStepAboveTheStepsBesideIt) {
+  const DecodedPicture p = LoadPicture(GetParam().name);
+  ExpectNoSeam(ColumnSteps(p), "last column to column 0");
+  if (GetParam().wrapsVertically) ExpectNoSeam(RowSteps(p), "top row to bottom row");
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultWorld, SeamTest,
+                         ::testing::Values(Seam{"altitude.jpg", true}, Seam{"texture.jpg", true},
+                                           Seam{"skyd.jpg", false}, Seam{"skyn.jpg", false}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+TEST(DefaultHeightMap, WaterIsExactlyZeroAndLandKeepsClearOfIt) {
+  const DecodedPicture p = LoadPicture("altitude.jpg");
+  ASSERT_EQ(p.width, 512);
+  std::size_t water = 0;
+  std::size_t nearZero = 0;
+  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
+    if (p.bgr[i] == 0) ++water;
+    // The generator keeps land at least 10 high; a decoded value of 1 to 6 can only be
+    // JPEG ringing at a shore, which the viewer would take for land or miss as water.
+    if (p.bgr[i] > 0 && p.bgr[i] < 7) ++nearZero;
+  }
+  const double share = static_cast<double>(water) / static_cast<double>(p.bgr.size() / 3);
+  EXPECT_GE(share, 0.10);
+  EXPECT_LE(share, 0.25);
+  EXPECT_EQ(nearZero, 0u);
+}
+
+TEST(DefaultHeightMap, PeaksReachNearTheTop) {
+  const DecodedPicture p = LoadPicture("altitude.jpg");
+  std::size_t high = 0;
+  std::uint8_t top = 0;
+  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
+    top = std::max(top, p.bgr[i]);
+    if (p.bgr[i] >= 160) ++high;
+  }
+  EXPECT_GE(top, 240);
+  // Mountains, not a lone spike: at least a few thousand cells stand above 160.
+  EXPECT_GE(high, 2000u);
+}
+
+// The first frame: the rays of the view's columns leave the start (512 / 1.1, 256) along
+// (172800 + column) / 360 radians, one cell per sample. Water (height 0) can show from
+// sample 39 on; of the cells under samples 39 to 128, a good share must be water so that
+// the waves are seen at once, and the line of flight must reach water within 150 cells.
+TEST(DefaultHeightMap, WaterLiesAheadOfTheStart) {
+  const DecodedPicture p = LoadPicture("altitude.jpg");
+  ASSERT_EQ(p.width, 512);
+  const float startX = static_cast<float>(512 / 1.1);
+  const float startY = 256.0f;
+  auto height = [&](float x, float y) {
+    const auto cx = static_cast<std::int32_t>(std::nearbyint(x)) & 511;
+    const auto cy = static_cast<std::int32_t>(std::nearbyint(y)) & 511;
+    return Channel(p, cx, cy, 0);
+  };
+  std::size_t samples = 0;
+  std::size_t wet = 0;
+  for (int column = 0; column < 480; column += 4) {
+    const double angle = (172800.0 + column) / 360.0;
+    for (int step = 39; step <= 128; ++step) {
+      ++samples;
+      if (height(startX + static_cast<float>(step * std::cos(angle)), startY + static_cast<float>(step * std::sin(angle))) == 0) ++wet;
+    }
+  }
+  EXPECT_GE(static_cast<double>(wet) / static_cast<double>(samples), 0.10);
+
+  int firstWater = -1;
+  for (int step = 0; step <= 150 && firstWater < 0; ++step) {
+    if (height(startX - static_cast<float>(step), startY) == 0) firstWater = step;
+  }
+  EXPECT_GE(firstWater, 0) << "no water within 150 cells along the line of flight";
+}
+
+TEST(DefaultSkies, DaySkyIsBlueOverheadAndPaleAtTheHorizon) {
+  const DecodedPicture p = LoadPicture("skyd.jpg");
+  ASSERT_EQ(p.height, 300);
+  auto rowMean = [&](std::int32_t y, int k) {
+    double sum = 0.0;
+    for (std::int32_t x = 0; x < p.width; ++x) sum += Channel(p, x, FromTop(p, y), k);
+    return sum / p.width;
+  };
+  // Blue well above red overhead, and brighter toward the horizon row the terrain meets.
+  EXPECT_GT(rowMean(5, 0) - rowMean(5, 2), 60.0);
+  EXPECT_GT(rowMean(175, 2), rowMean(5, 2) + 60.0);
+  // Clouds: white pixels, in the rows that stay above the terrain.
+  std::size_t white = 0;
+  for (std::int32_t y = 0; y < 150; ++y) {
+    for (std::int32_t x = 0; x < p.width; ++x) {
+      if (Channel(p, x, FromTop(p, y), 2) >= 215) ++white;
+    }
+  }
+  EXPECT_GE(white, static_cast<std::size_t>(p.width * 150 / 50));
+}
+
+TEST(DefaultSkies, NightSkyHasItsLightsAboveTheTerrain) {
+  const DecodedPicture p = LoadPicture("skyn.jpg");
+  ASSERT_EQ(p.height, 300);
+  std::size_t above = 0;
+  std::size_t below = 0;
+  double darkest = 255.0;
+  for (std::int32_t y = 0; y < p.height; ++y) {
+    double rowSum = 0.0;
+    for (std::int32_t x = 0; x < p.width; ++x) {
+      const double l = Luminance(p, x, FromTop(p, y));
+      rowSum += l;
+      if (l >= 110.0) (y < 180 ? above : below) += 1;
+    }
+    darkest = std::min(darkest, rowSum / p.width);
+  }
+  EXPECT_GE(above, 800u) << "stars and the moon";
+  EXPECT_LE(below, above / 50) << "lights hidden behind the terrain are wasted";
+  EXPECT_LE(darkest, 20.0) << "near black overhead";
+}
+
+// The skin: what lies under the viewer's own controls. Positions are window pixels,
+// y downward from the top.
+struct Area {
+  const char* what;
+  std::int32_t left, top, width, height;
+};
+
+void PrintTo(const Area& a, std::ostream* out) { *out << a.what; }
+
+class SkinDarkAreaTest : public ::testing::TestWithParam<Area> {};
+
+TEST_P(SkinDarkAreaTest, IsDarkUnderTheViewersOwnDrawing) {
+  const DecodedPicture p = LoadPicture("interface.jpg");
+  const Area& a = GetParam();
+  int brightest = 0;
+  for (std::int32_t y = a.top; y < a.top + a.height; ++y) {
+    for (std::int32_t x = a.left; x < a.left + a.width; ++x) {
+      for (int k = 0; k < 3; ++k) brightest = std::max<int>(brightest, Channel(p, x, FromTop(p, y), k));
+    }
+  }
+  EXPECT_LE(brightest, 40) << a.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinDarkAreaTest,
+                         ::testing::Values(Area{"Day lamp", 108, 8, 9, 8}, Area{"Night lamp", 120, 21, 9, 8},
+                                           Area{"Spotlight lamp", 131, 35, 9, 8},
+                                           Area{"Half columns lamp", 230, 8, 9, 8},
+                                           Area{"Waves lamp", 241, 21, 9, 8},
+                                           Area{"frame-rate graph", 432, 13, 55, 28},
+                                           Area{"top-left corner", 0, 0, 2, 2}, Area{"top-right corner", 498, 0, 2, 2},
+                                           Area{"bottom-left corner", 0, 418, 2, 2},
+                                           Area{"bottom-right corner", 498, 418, 2, 2}),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           std::replace(n.begin(), n.end(), ' ', '_');
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+// Each caption is painted in its button's area, right of the lamp: bright text pixels
+// there, none over the lamp, and the ink no wider than the caption's words need.
+struct Caption {
+  const char* text;
+  std::int32_t left, top, width, height;  // the button's area
+  std::int32_t lampX;
+  std::int32_t minInkWidth;  // narrowest the caption's ink may be
+};
+
+void PrintTo(const Caption& c, std::ostream* out) { *out << c.text; }
+
+class SkinCaptionTest : public ::testing::TestWithParam<Caption> {};
+
+TEST_P(SkinCaptionTest, IsPaintedRightOfTheLampInsideTheArea) {
+  const DecodedPicture p = LoadPicture("interface.jpg");
+  const Caption& c = GetParam();
+  std::int32_t inkLeft = 1 << 20, inkRight = -1;
+  std::size_t ink = 0;
+  for (std::int32_t y = c.top; y < c.top + c.height; ++y) {
+    for (std::int32_t x = c.left; x < c.left + c.width; ++x) {
+      if (Luminance(p, x, FromTop(p, y)) < 150.0) continue;
+      ++ink;
+      inkLeft = std::min(inkLeft, x);
+      inkRight = std::max(inkRight, x);
+    }
+  }
+  EXPECT_GE(ink, 12u) << c.text;
+  EXPECT_GE(inkLeft, c.lampX + 9) << c.text << " starts over its lamp";
+  EXPECT_GE(inkRight - inkLeft + 1, c.minInkWidth) << c.text;
+  EXPECT_LT(inkRight, c.left + c.width) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinCaptionTest,
+                         ::testing::Values(Caption{"Day", 105, 4, 110, 14, 108, 15},
+                                           Caption{"Night", 116, 17, 110, 14, 120, 22},
+                                           Caption{"Spotlight", 128, 31, 110, 14, 131, 40},
+                                           Caption{"Half columns", 228, 5, 152, 14, 230, 55},
+                                           Caption{"Waves", 239, 18, 152, 14, 241, 28}),
+                         [](const auto& info) {
+                           std::string n = info.param.text;
+                           std::replace(n.begin(), n.end(), ' ', '_');
+                           return n;
+                         });
+
+// The banners are blended over the view at full weight, so each brings a dark band of
+// its own; its text is bright and centred on the 359 columns the viewer shows.
+class BannerTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BannerTest, CarriesBrightCentredTextOnADarkBand) {
+  const DecodedPicture p = LoadPicture(GetParam());
+  ASSERT_EQ(p.width, 360);
+  ASSERT_EQ(p.height, 58);
+  std::vector<double> all;
+  std::int32_t left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+  std::size_t bright = 0;
+  for (std::int32_t y = 0; y < p.height; ++y) {
+    for (std::int32_t x = 0; x < 359; ++x) {
+      const double l = Luminance(p, x, FromTop(p, y));
+      all.push_back(l);
+      if (l < 200.0) continue;
+      ++bright;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+  EXPECT_LE(all[all.size() / 2], 60.0) << "the band is dark";
+  EXPECT_GE(bright, 150u) << "the text is bright";
+  EXPECT_NEAR(0.5 * (left + right), 179.0, 6.0) << "centred across the shown columns";
+  EXPECT_NEAR(0.5 * (top + bottom), 28.5, 6.0) << "centred between the band's edges";
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultWorld, BannerTest, ::testing::Values("banner1.jpg", "banner2.jpg"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
+}  // namespace dunmarrow::worldgen_test

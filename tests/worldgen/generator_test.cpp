@@ -1,0 +1,215 @@
+// The generator itself: same seed, same bytes; the committed pictures are what it makes
+// with the default seed; the height map's water survives JPEG exactly, for any seed;
+// and its command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "height_field.h"
+#include "jpeg_writer.h"
+#include "picture_checks.h"
+#include "world.h"
+
+namespace dunmarrow::worldgen_test {
+namespace {
+
+using worldgen::CommandLine;
+using worldgen::World;
+
+const worldgen::Fonts& TestFonts() {
+  static const worldgen::Fonts fonts = worldgen::FindFonts();
+  return fonts;
+}
+
+// The default world and one other, each made once for all the tests that read it.
+constexpr std::uint32_t kOtherSeed = 20240601u;
+
+const World& DefaultWorld() {
+  static const World world = worldgen::GenerateWorld(worldgen::kDefaultSeed, TestFonts());
+  return world;
+}
+
+const World& OtherWorld() {
+  static const World world = worldgen::GenerateWorld(kOtherSeed, TestFonts());
+  return world;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder under the system's temporary folder, removed again at the end.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() /
+              ("dunmarrow-worldgen-test-" + name + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF))) {
+    std::filesystem::remove_all(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class GeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(TestFonts().regular.empty() || TestFonts().bold.empty())
+        << "DejaVu Sans and DejaVu Sans Bold must be installed (Debian: fonts-dejavu-core)";
+  }
+};
+
+const char* const kNames[] = {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg",
+                              "skyd.jpg",      "banner1.jpg",  "banner2.jpg"};
+
+TEST_F(GeneratorTest, SameSeedWritesTheSameBytes) {
+  TemporaryFolder first("first"), second("second");
+  std::string fault;
+  const World& a = OtherWorld();
+  ASSERT_TRUE(a.ok) << a.fault;
+  ASSERT_TRUE(worldgen::WritePictures(a, first.path().string(), fault)) << fault;
+  const World b = worldgen::GenerateWorld(kOtherSeed, TestFonts());
+  ASSERT_TRUE(b.ok) << b.fault;
+  ASSERT_TRUE(worldgen::WritePictures(b, second.path().string(), fault)) << fault;
+  for (const char* name : kNames) {
+    const std::vector<std::uint8_t> x = ReadFile(first.path() / name);
+    ASSERT_FALSE(x.empty()) << name;
+    EXPECT_EQ(x, ReadFile(second.path() / name)) << name;
+  }
+}
+
+TEST_F(GeneratorTest, AnotherSeedMakesAnotherWorld) {
+  const World& standard = DefaultWorld();
+  const World& other = OtherWorld();
+  ASSERT_TRUE(standard.ok) << standard.fault;
+  ASSERT_TRUE(other.ok) << other.fault;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < other.field.height.size(); ++i) {
+    differing += other.field.height[i] != standard.field.height[i];
+  }
+  EXPECT_GT(differing, other.field.height.size() / 2);
+  // The maps and skies change with the seed.
+  for (std::size_t i = 1; i <= 4; ++i) {
+    EXPECT_NE(other.pictures[i].jpeg, standard.pictures[i].jpeg) << other.pictures[i].name;
+  }
+}
+
+// Decided pixel for pixel after decoding, not byte for byte: the pixels are what the
+// viewer sees, and a libjpeg-turbo release that writes its headers differently must
+// not count as a different world.
+TEST_F(GeneratorTest, CommittedPicturesAreTheDefaultSeedsPixelForPixel) {
+  const World& world = DefaultWorld();
+  ASSERT_TRUE(world.ok) << world.fault;
+  ASSERT_EQ(world.pictures.size(), std::size(kNames));
+  for (std::size_t i = 0; i < world.pictures.size(); ++i) {
+    ASSERT_EQ(world.pictures[i].name, kNames[i]);
+    const DecodedPicture committed = LoadPicture(kNames[i]);
+    const DecodedPicture fresh = DecodeBytes(world.pictures[i].jpeg);
+    ASSERT_EQ(committed.width, fresh.width) << kNames[i];
+    ASSERT_EQ(committed.height, fresh.height) << kNames[i];
+    std::size_t first = committed.bgr.size();
+    for (std::size_t k = 0; k < committed.bgr.size() && first == committed.bgr.size(); ++k) {
+      if (committed.bgr[k] != fresh.bgr[k]) first = k;
+    }
+    EXPECT_EQ(first, committed.bgr.size())
+        << kNames[i] << " differs from a fresh default world first at pixel " << first / 3 % committed.width
+        << ", row " << first / 3 / committed.width << " from the bottom: regenerate the pictures with "
+        << "dunmarrow-worldgen --out pictures";
+  }
+}
+
+// For several seeds: the decoded height map is 0 exactly where the generator put water,
+// the water's share stays within 10 to 25 percent, and the line of flight from the start
+// meets water within 150 cells.
+class HeightMapSeedTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(HeightMapSeedTest, WaterSurvivesEncodingExactly) {
+  const worldgen::HeightField built = worldgen::BuildHeightField(GetParam());
+  worldgen::HeightField field = built;
+  const worldgen::Encoded jpeg = worldgen::EncodeHeightMap(field, GetParam());
+  ASSERT_TRUE(jpeg.ok) << jpeg.fault;
+  const DecodedPicture p = DecodeBytes(jpeg.bytes);
+  ASSERT_EQ(p.width, field.side);
+  ASSERT_EQ(p.height, field.side);
+  std::size_t mismatches = 0;
+  for (std::size_t i = 0; i < field.height.size(); ++i) {
+    const bool water = field.height[i] == 0;
+    const bool decodedWater = p.bgr[3 * i] == 0;
+    if (water != decodedWater) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  // Encoding may settle a stubborn block to all water or all land; the shore moves by a
+  // cell or two there, never more than in a few blocks.
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < field.height.size(); ++i) moved += (built.height[i] == 0) != (field.height[i] == 0);
+  EXPECT_LE(moved, 64u);
+  EXPECT_GE(field.WaterShare(), 0.10);
+  EXPECT_LE(field.WaterShare(), 0.25);
+
+  int firstWater = -1;
+  for (int step = 0; step <= 150 && firstWater < 0; ++step) {
+    if (field.IsWater(static_cast<std::int32_t>(std::nearbyint(worldgen::kStartX - static_cast<float>(step))),
+                      static_cast<std::int32_t>(worldgen::kStartY))) {
+      firstWater = step;
+    }
+  }
+  EXPECT_GE(firstWater, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HeightMapSeedTest, ::testing::Values(0u, 7u, 4294967295u));
+
+struct Arguments {
+  std::vector<std::string> words;
+  bool ok;
+  std::uint32_t seed;
+  std::string out;
+};
+
+void PrintTo(const Arguments& a, std::ostream* out) {
+  if (a.words.empty()) *out << "no arguments";
+  for (std::size_t i = 0; i < a.words.size(); ++i) *out << (i ? " " : "") << '[' << a.words[i] << ']';
+}
+
+class CommandLineTest : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(CommandLineTest, ParsesOrRefuses) {
+  const Arguments& a = GetParam();
+  const CommandLine line = worldgen::ParseCommandLine(a.words);
+  EXPECT_EQ(line.ok, a.ok) << line.fault;
+  if (a.ok) {
+    EXPECT_EQ(line.seed, a.seed);
+    EXPECT_EQ(line.outDirectory, a.out);
+  } else {
+    EXPECT_FALSE(line.fault.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(Arguments{{}, true, worldgen::kDefaultSeed, "."},
+                      Arguments{{"--seed", "42", "--out", "world"}, true, 42u, "world"},
+                      Arguments{{"--out", "a", "--seed", "4294967295"}, true, 4294967295u, "a"},
+                      Arguments{{"--seed", "0"}, true, 0u, "."},
+                      Arguments{{"--seed", "4294967296"}, false, 0u, ""},
+                      Arguments{{"--seed", "-1"}, false, 0u, ""},
+                      Arguments{{"--seed", "12abc"}, false, 0u, ""},
+                      Arguments{{"--seed", ""}, false, 0u, ""},
+                      Arguments{{"--seed"}, false, 0u, ""},
+                      Arguments{{"--out"}, false, 0u, ""},
+                      Arguments{{"--colour", "red"}, false, 0u, ""}));
+
+}  // namespace
+}  // namespace dunmarrow::worldgen_test

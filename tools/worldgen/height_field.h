@@ -1,0 +1,57 @@
+// The shape of the world: the height of every map cell.
+//
+// The viewer reads the height map as a square of cells that wraps in both directions,
+// cell (x, y) being pixel column x and pixel row y counted from the bottom of the
+// picture. Height 0 is water (the viewer animates those cells with waves of height 0
+// to 20); everything else is land. The field is built in these steps:
+//
+//   1. Relief: a low continent-sized swell, ranged ridged mountains where a second
+//      field allows them, rolling hills, all sampled through a gentle domain warp so
+//      that no lattice shows. Every field tiles with the map.
+//   2. Erosion: water droplets run downhill over the wrapped map, carving gullies and
+//      dropping silt in the valleys; a light blur then takes the edge off the steps
+//      they leave.
+//   3. Sea level: chosen as a fixed share of the relief, so every seed has about the
+//      same amount of water.
+//   4. The start lake: the ground under the viewer's start position is raised just
+//      above the sea and a basin is carved ahead of it, so that every flight begins
+//      over a shore with water in view.
+//   5. Land heights: the relief above the sea is stretched to run from a shore height
+//      (well above 0, so that JPEG ringing can never turn land into water) to just under
+//      255, with the lowlands flattened and the peaks steepened.
+//   6. Tidying: ponds and islets of a few cells are removed; they would read as noise.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace dunmarrow::worldgen {
+
+inline constexpr std::int32_t kMapSide = 512;
+
+// The lowest height of land. Land is never lower, so the JPEG encoder's rounding (a few
+// levels at most at quality 100) cannot bring a land cell down to 0.
+inline constexpr std::uint8_t kShoreHeight = 10;
+
+// Where the viewer starts, in map cells: x = side / 1.1, y = side / 2, flying toward
+// decreasing x.
+inline constexpr float kStartX = static_cast<float>(kMapSide) / 1.1f;
+inline constexpr float kStartY = static_cast<float>(kMapSide) / 2.0f;
+
+struct HeightField {
+  std::int32_t side = kMapSide;
+  // Height of cell (x, y) at y * side + x, y counted from the bottom; 0 is water, land
+  // is kShoreHeight to 255.
+  std::vector<std::uint8_t> height;
+  // The same relief before rounding, in height units; below 0 under water (the depth
+  // of the sea floor the water hides, used to tint deep and shallow water).
+  std::vector<float> relief;
+
+  std::size_t Index(std::int32_t x, std::int32_t y) const;  // wraps x and y
+  bool IsWater(std::int32_t x, std::int32_t y) const { return height[Index(x, y)] == 0; }
+  double WaterShare() const;
+};
+
+HeightField BuildHeightField(std::uint32_t seed);
+
+}  // namespace dunmarrow::worldgen

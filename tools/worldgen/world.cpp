@@ -1,0 +1,189 @@
+#include "world.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "banners.h"
+#include "colour_map.h"
+#include "hash.h"
+#include "jpeg_writer.h"
+#include "skies.h"
+#include "skin.h"
+#include "text.h"
+
+#ifndef DUNMARROW_WORLDGEN_FONT_DIR
+#define DUNMARROW_WORLDGEN_FONT_DIR ""
+#endif
+
+namespace dunmarrow::worldgen {
+namespace {
+
+// Quality of the painted pictures: high enough that text, stars and thin rules stay
+// crisp; the height map is always written at 100.
+constexpr int kColourMapQuality = 95;
+constexpr int kSkyQuality = 92;
+constexpr int kDecorQuality = 95;
+
+// Each picture draws on its own stream of the seed, so that changing one painter never
+// changes the others.
+std::uint32_t SubSeed(std::uint32_t seed, std::uint32_t picture) {
+  return static_cast<std::uint32_t>(Mix64((static_cast<std::uint64_t>(picture) << 32) | seed) >> 32);
+}
+
+bool Add(World& world, const char* name, Encoded encoded) {
+  if (!encoded.ok) {
+    world.fault = std::string(name) + ": " + encoded.fault;
+    return false;
+  }
+  world.pictures.push_back({name, std::move(encoded.bytes)});
+  return true;
+}
+
+Encoded EncodeCanvas(const Canvas& canvas, std::uint32_t seed, int quality) {
+  return EncodeColour(canvas.ToRgb(0.6f, seed), canvas.Width(), canvas.Height(), RowOrder::kTopDown, quality);
+}
+
+}  // namespace
+
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts) {
+  World world;
+  std::string fault;
+  const std::unique_ptr<Font> regular = Font::Open(fonts.regular, fault);
+  if (!regular) {
+    world.fault = fault;
+    return world;
+  }
+  const std::unique_ptr<Font> bold = Font::Open(fonts.bold, fault);
+  if (!bold) {
+    world.fault = fault;
+    return world;
+  }
+
+  const std::uint32_t terrain = SubSeed(seed, 1);
+  world.field = BuildHeightField(terrain);
+  // The height map is encoded first: encoding may move a few shore cells (see
+  // EncodeHeightMap), and the colour map must follow the final shore.
+  Encoded altitude = EncodeHeightMap(world.field, terrain);
+  const std::vector<std::uint8_t> colours = BuildColourMap(world.field, SubSeed(seed, 2));
+
+  const std::uint32_t skinSeed = SubSeed(seed, 3);
+  const std::uint32_t nightSeed = SubSeed(seed, 4);
+  const std::uint32_t daySeed = SubSeed(seed, 5);
+  const std::uint32_t bannerSeed = SubSeed(seed, 6);
+  const bool done =
+      Add(world, "interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skinSeed), skinSeed, kDecorQuality)) &&
+      Add(world, "altitude.jpg", std::move(altitude)) &&
+      Add(world, "texture.jpg", EncodeColour(colours, kMapSide, kMapSide, RowOrder::kBottomUp, kColourMapQuality)) &&
+      Add(world, "skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality)) &&
+      Add(world, "skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality)) &&
+      Add(world, "banner1.jpg", EncodeCanvas(PaintTitleBanner(*bold, bannerSeed), bannerSeed, kDecorQuality)) &&
+      Add(world, "banner2.jpg",
+          EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality));
+  world.ok = done;
+  return world;
+}
+
+bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) {
+    fault = "cannot create the folder " + directory + ": " + error.message();
+    return false;
+  }
+  for (const Picture& picture : world.pictures) {
+    const std::filesystem::path path = std::filesystem::path(directory) / picture.name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(picture.jpeg.data()), static_cast<std::streamsize>(picture.jpeg.size()));
+    out.close();
+    if (!out) {
+      fault = "cannot write " + path.string();
+      return false;
+    }
+  }
+  return true;
+}
+
+Fonts FindFonts() {
+  // The folder found when the build was configured, then where the common Linux
+  // distributions put the DejaVu fonts.
+  const std::filesystem::path candidates[] = {
+      DUNMARROW_WORLDGEN_FONT_DIR,
+      "/usr/share/fonts/truetype/dejavu",
+      "/usr/share/fonts/dejavu",
+      "/usr/share/fonts/dejavu-sans-fonts",
+      "/usr/share/fonts/TTF",
+      "/usr/local/share/fonts",
+  };
+  Fonts fonts;
+  for (const std::filesystem::path& dir : candidates) {
+    if (dir.empty()) continue;
+    std::error_code error;
+    if (fonts.regular.empty() && std::filesystem::is_regular_file(dir / "DejaVuSans.ttf", error)) {
+      fonts.regular = (dir / "DejaVuSans.ttf").string();
+    }
+    if (fonts.bold.empty() && std::filesystem::is_regular_file(dir / "DejaVuSans-Bold.ttf", error)) {
+      fonts.bold = (dir / "DejaVuSans-Bold.ttf").string();
+    }
+  }
+  return fonts;
+}
+
+const char* const kUsage =
+    "usage: dunmarrow-worldgen [--seed N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+    "\n"
+    "Paints a world for the Dunmarrow viewer: the seven pictures interface.jpg,\n"
+    "altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
+    "Put them beside the viewer to fly over the new world.\n"
+    "\n"
+    "  --seed N          the world's seed, a whole number from 0 to 4294967295\n"
+    "                    (default: the seed of the world that ships with the viewer)\n"
+    "  --out DIR         the folder to write the pictures into (default: .)\n"
+    "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
+    "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
+    "  --help            show this text\n";
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    if (option == "--help" || option == "-h") {
+      line.help = true;
+      continue;
+    }
+    const bool takesValue = option == "--seed" || option == "--out" || option == "--font" || option == "--bold-font";
+    if (!takesValue) {
+      line.fault = "unknown argument " + option;
+      return line;
+    }
+    if (i + 1 >= arguments.size()) {
+      line.fault = option + " needs a value";
+      return line;
+    }
+    const std::string& value = arguments[++i];
+    if (option == "--seed") {
+      std::uint32_t seed = 0;
+      const char* end = value.data() + value.size();
+      const auto [stop, error] = std::from_chars(value.data(), end, seed);
+      if (value.empty() || error != std::errc() || stop != end) {
+        line.fault = "--seed takes a whole number from 0 to 4294967295, not \"" + value + "\"";
+        return line;
+      }
+      line.seed = seed;
+    } else if (value.empty()) {
+      line.fault = option + " needs a value";
+      return line;
+    } else if (option == "--out") {
+      line.outDirectory = value;
+    } else if (option == "--font") {
+      line.regularFont = value;
+    } else {
+      line.boldFont = value;
+    }
+  }
+  line.ok = true;
+  return line;
+}
+
+}  // namespace dunmarrow::worldgen
