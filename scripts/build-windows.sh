@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Windows viewer on Linux with mingw-w64: one statically linked dunmarrow.exe
+# that needs no DLL beyond Windows' own, and a zip with it and the seven pictures.
+#
+#   scripts/build-windows.sh [BUILD_DIR]
+#
+# BUILD_DIR defaults to /tmp/dunmarrow-windows (or under $TMPDIR). The zip is
+# BUILD_DIR/dunmarrow-windows-x86_64.zip; it unpacks to a folder Dunmarrow with
+# dunmarrow.exe, the pictures and a short README.txt. Installs the packages it needs
+# (scripts/packages/windows.txt) when they are missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="${1:-${TMPDIR:-/tmp}/dunmarrow-windows}"
+"$root/scripts/deps.sh" windows
+
+cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_TESTS=OFF -DDUNMARROW_BUILD_TOOLS=OFF \
+  -DDUNMARROW_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures
+
+exe="$dir/bin/dunmarrow.exe"
+# Only DLLs that every Windows has: the static link leaves no runtime DLL behind.
+allowed=" kernel32.dll msvcrt.dll user32.dll gdi32.dll winmm.dll ole32.dll oleaut32.dll windowscodecs.dll "
+for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+  if [[ "$allowed" != *" $dll "* ]]; then
+    echo "build-windows.sh: dunmarrow.exe needs $dll, which is not part of Windows" >&2
+    exit 1
+  fi
+done
+
+stage="$dir/package/Dunmarrow"
+rm -rf "$dir/package"
+mkdir -p "$stage"
+x86_64-w64-mingw32-strip -o "$stage/dunmarrow.exe" "$exe"
+for name in interface altitude texture skyn skyd banner1 banner2; do
+  cp "$root/pictures/$name.jpg" "$stage/"
+done
+sed 's/$/\r/' >"$stage/README.txt" <<'TEXT'
+Dunmarrow - a real-time terrain flight viewer
+
+Start dunmarrow.exe. It needs no installation: keep the seven pictures
+(interface.jpg, altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg,
+banner2.jpg) in the same folder as dunmarrow.exe.
+
+  Left / Right arrows   turn
+  Up / Down arrows      faster / slower
+  Esc                   quit
+  Day, Night, Spotlight, Half columns, Waves: the buttons at the top
+  Drag the window by its top-left corner.
+
+Any picture may be replaced by one of your own (JPEG): the height map
+altitude.jpg and the colour map texture.jpg square, of the same size, with a
+power-of-two side; the skies at least 960 x 300; the banners 360 pixels wide
+and at least 58 rows high.
+TEXT
+zip="$dir/dunmarrow-windows-x86_64.zip"
+rm -f "$zip"
+(cd "$dir/package" && zip -q -X -r "$zip" Dunmarrow)
+echo "$zip"

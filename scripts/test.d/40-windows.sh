@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Windows build: cross-built with mingw-w64 (warnings as errors), its unit tests run
+# under wine, the smoke test of dunmarrow.exe in a wine window on a virtual X display,
+# and its frames compared byte for byte with the Linux build's.
+#
+# Builds in $TMPDIR (default /tmp), one folder per checkout, kept between runs so that a
+# second run builds only what changed; the wine prefix and the X display are made anew
+# for each run and removed at its end.
+set -uo pipefail
+root="${DUNMARROW_ROOT:?}"
+work="${TMPDIR:-/tmp}/dunmarrow-windows-$(printf '%s' "$root" | md5sum | cut -c1-8)"
+mkdir -p "$work"
+jobs="$(nproc)"
+failed=0
+timings=""
+step_start=$SECONDS
+
+step_done() {  # step_done NAME STATUS
+  timings+="  $1: $((SECONDS - step_start)) s$([ "$2" = 0 ] || echo ' (FAILED)')"$'\n'
+  [ "$2" = 0 ] || failed=1
+  step_start=$SECONDS
+}
+
+# ---- Builds -----------------------------------------------------------------------------
+cross="$work/windows"
+native="$work/linux"
+(
+  set -e
+  cmake -S "$root" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON -DDUNMARROW_BUILD_TOOLS=OFF -DDUNMARROW_BUILD_BENCH=OFF \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/wine/wine-exec.sh" >/dev/null
+  cmake --build "$cross" --parallel "$jobs" >"$work/windows-build.log" 2>&1 || { cat "$work/windows-build.log"; exit 1; }
+)
+step_done "cross build" $?
+
+(
+  set -e
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_TOOLS=OFF \
+    -DDUNMARROW_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$native" --parallel "$jobs" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow_pictures \
+    >"$work/linux-build.log" 2>&1 || { cat "$work/linux-build.log"; exit 1; }
+  g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$work/shot-probe" "$root/tests/wine/shot_probe.cpp"
+)
+step_done "Linux replay tool and probes" $?
+
+if [ "$failed" != 0 ]; then
+  printf 'Windows stage, times:\n%s' "$timings"
+  exit 1
+fi
+
+# The exe needs no DLL beyond Windows' own.
+imports=$(x86_64-w64-mingw32-objdump -p "$cross/bin/dunmarrow.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z\n' 'a-z ')
+echo "dunmarrow.exe imports: $imports"
+for dll in $imports; do
+  case "$dll" in
+    kernel32.dll | msvcrt.dll | user32.dll | gdi32.dll | winmm.dll | ole32.dll | oleaut32.dll | windowscodecs.dll) ;;
+    *) echo "FAIL: dunmarrow.exe needs $dll, which is not part of Windows" >&2; failed=1 ;;
+  esac
+done
+
+# ---- Under wine -------------------------------------------------------------------------
+. "$root/tests/wine/wine-session.sh"
+session="$(mktemp -d "${TMPDIR:-/tmp}/dunmarrow-wine-XXXXXX")"
+trap 'wine_session_stop; rm -rf "$session"' EXIT
+wine_session_start "$session"
+step_done "Xvfb and a new wine prefix" $?
+if [ "$failed" != 0 ] || ! wine_session_alive; then
+  printf 'Windows stage, times:\n%s' "$timings"
+  exit 1
+fi
+
+# Left out here: the golden frames are those of the Linux build's decoder on the default
+# pictures, which the Windows Imaging Component decodes a little differently; the frames
+# of the two builds are compared below, on pictures both decode alike.
+not_on_windows='^GoldenFlights\.'
+ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" --timeout 300 -E "$not_on_windows"
+step_done "unit tests under wine" $?
+
+bash "$root/tests/wine/smoke.sh" "$cross/bin" "$work/smoke" "$work/shot-probe"
+step_done "smoke test of dunmarrow.exe" $?
+
+bash "$root/tests/wine/compare-frames.sh" "$native/bin" "$cross/bin" "$work/frames"
+step_done "frames of both builds" $?
+
+if ! wine_session_alive; then
+  echo "FAIL: the virtual X display went away during the stage" >&2
+  failed=1
+fi
+printf 'Windows stage, times:\n%s' "$timings"
+exit "$failed"

@@ -1,0 +1,296 @@
+// JPEG decoding with the Windows Imaging Component (Windows builds).
+//
+// The file is read whole (within the size limits), its markers are checked before any
+// decoding (the frame header's claims, the end marker, the number of scans), then the
+// imaging component's JPEG decoder reads the picture from memory: frame 0 is converted to
+// 24-bit blue-green-red by a format converter and copied out top-down, and the rows are
+// reversed into the bottom-up layout of jpeg_decoder.h. The checks and the faults are
+// those of the Linux decoder, word for word where the fault is the program's own; where
+// the decoder itself fails, "damaged JPEG data: " is followed by the step and the
+// component's error code.
+#include "platform/jpeg_decoder.h"
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
+namespace dunmarrow {
+namespace {
+
+DecodeResult Fault(std::string text) {
+  DecodeResult r;
+  r.fault = std::move(text);
+  return r;
+}
+
+// Owns one reference to a COM object.
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p_) p_->Release();
+  }
+  T** Out() { return &p_; }
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for the calling thread, for as long as one decode lasts. A thread that already has
+// COM in another apartment model keeps it; the imaging component works in either.
+class ComScope {
+ public:
+  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT hr_;
+};
+
+// The imaging component says what went wrong only by a code: the fault names the step
+// that failed and gives the code.
+std::string Damaged(const char* step, HRESULT hr) {
+  char text[160];
+  std::snprintf(text, sizeof text, "damaged JPEG data: %s (error 0x%08lX)", step, static_cast<unsigned long>(hr));
+  return text;
+}
+
+bool TooLarge(std::uint64_t width, std::uint64_t height) {
+  return width > static_cast<std::uint64_t>(kMaxPictureSide) || height > static_cast<std::uint64_t>(kMaxPictureSide) ||
+         3 * width * height > kMaxDecodedBytes;
+}
+
+DecodeResult SizeFault(std::uint64_t width, std::uint64_t height) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "picture is %llu x %llu, larger than the viewer accepts (16384 on a side, 256 MiB decoded)",
+                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
+  return Fault(text);
+}
+
+// What the markers of a JPEG file say before anything is decoded: the first frame header
+// and, past the first scan, whether the data reaches its end marker and how many scans
+// it holds. The imaging component is handed only pictures whose claims the program
+// accepts: it may allocate the whole picture as soon as it reads the header, and it takes
+// a picture cut short for whole.
+struct MarkerReading {
+  enum class Frame { None, Found, Cut, AfterScan } frame = Frame::None;
+  int width = 0, height = 0, components = 0, precision = 0;
+  int scans = 0;
+  bool endMarker = false;
+};
+
+std::size_t SegmentLength(const std::uint8_t* data, std::size_t size, std::size_t i) {
+  return i + 4 <= size ? (static_cast<std::size_t>(data[i + 2]) << 8 | data[i + 3]) : 0;
+}
+
+MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
+  MarkerReading m;
+  std::size_t i = 2;  // after the start-of-image marker
+  // The header: segments up to the first scan.
+  while (i + 2 <= size && data[i] == 0xFF) {
+    const std::uint8_t marker = data[i + 1];
+    if (marker == 0xFF) {  // a fill byte before the marker
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+      i += 2;
+      continue;
+    }
+    if (marker == 0xD9) return m;  // the end of the image, and no frame
+    const std::size_t length = SegmentLength(data, size, i);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && m.frame == MarkerReading::Frame::None) {
+      if (length < 8 || i + 10 > size) {
+        m.frame = MarkerReading::Frame::Cut;
+        return m;
+      }
+      m.frame = MarkerReading::Frame::Found;
+      m.precision = data[i + 4];
+      m.height = data[i + 5] << 8 | data[i + 6];
+      m.width = data[i + 7] << 8 | data[i + 8];
+      m.components = data[i + 9];
+    }
+    if (marker == 0xDA) {
+      if (m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::AfterScan;
+      break;
+    }
+    if (length < 2) return m;
+    i += 2 + length;
+  }
+  if (i + 2 > size || data[i] != 0xFF || data[i + 1] != 0xDA) return m;
+  // The scans: entropy-coded data, in which a 0xFF byte is followed by 0 (a stuffed byte),
+  // by a restart marker or by another 0xFF; anything else is a marker.
+  while (i + 1 < size) {
+    if (data[i] != 0xFF || data[i + 1] == 0x00 || data[i + 1] == 0xFF || (data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7)) {
+      ++i;
+      continue;
+    }
+    if (data[i + 1] == 0xD9) {
+      m.endMarker = true;
+      return m;
+    }
+    if (data[i + 1] == 0xDA) ++m.scans;
+    const std::size_t length = SegmentLength(data, size, i);
+    if (length < 2) return m;
+    i += 2 + length;
+  }
+  return m;
+}
+
+constexpr int kMaxScans = 500;  // each scan passes over the whole picture again
+
+}  // namespace
+
+DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
+    return Fault("not a JPEG file");
+  }
+  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return Fault("file too large for a picture");
+
+  const MarkerReading claims = ReadMarkers(data, size);
+  switch (claims.frame) {
+    case MarkerReading::Frame::None:
+      return Fault("picture has no pixels");
+    case MarkerReading::Frame::Cut:
+      return Fault("damaged JPEG data: the frame header is cut short");
+    case MarkerReading::Frame::AfterScan:
+      return Fault("damaged JPEG data: the picture data comes before its frame header");
+    case MarkerReading::Frame::Found:
+      break;
+  }
+  if (TooLarge(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height))) {
+    return SizeFault(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height));
+  }
+  if (claims.width == 0 || claims.height == 0) return Fault("damaged JPEG data: the frame header claims no pixels");
+  if (claims.precision != 8) {
+    return Fault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
+  }
+  if (claims.components == 4) {
+    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+  }
+  if (claims.components != 1 && claims.components != 3) {
+    return Fault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
+  }
+  if (!claims.endMarker) return Fault("damaged JPEG data: the picture data ends before its end marker");
+  if (claims.scans > kMaxScans) return Fault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
+
+  ComScope com;
+  if (!com.Usable()) return Fault("the JPEG decoder could not be started");
+  Com<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(factory.Out())))) {
+    return Fault("the JPEG decoder could not be started");
+  }
+  Com<IWICStream> stream;
+  HRESULT hr = factory->CreateStream(stream.Out());
+  if (SUCCEEDED(hr)) hr = stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+  if (FAILED(hr)) return Fault("the JPEG decoder could not be started");
+
+  // The JPEG decoder itself, not whichever decoder the container's bytes suggest.
+  Com<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoder(GUID_ContainerFormatJpeg, nullptr, decoder.Out()))) {
+    return Fault("the JPEG decoder could not be started");
+  }
+  if (FAILED(hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand))) {
+    return Fault(Damaged("the header cannot be read", hr));
+  }
+  Com<IWICBitmapFrameDecode> frame;
+  if (FAILED(hr = decoder->GetFrame(0, frame.Out()))) return Fault(Damaged("it holds no picture", hr));
+
+  WICPixelFormatGUID format{};
+  if (FAILED(hr = frame->GetPixelFormat(&format))) return Fault(Damaged("its pixel format cannot be read", hr));
+  if (IsEqualGUID(format, GUID_WICPixelFormat32bppCMYK)) {
+    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+  }
+  UINT w = 0, h = 0;
+  if (FAILED(hr = frame->GetSize(&w, &h))) return Fault(Damaged("the header cannot be read", hr));
+  if (w == 0 || h == 0) return Fault("picture has no pixels");
+  if (TooLarge(w, h)) return SizeFault(w, h);
+  const std::uint64_t bytes = 3ull * w * h;
+  const int width = static_cast<int>(w);
+  const int height = static_cast<int>(h);
+
+  // Rows come out top-down; they are copied in that order, then reversed. A greyscale
+  // picture is read as it is and each grey byte written three times; every other kind of
+  // picture is converted to 24-bit blue-green-red by the imaging component.
+  const UINT rowBytes = 3u * w;
+  std::vector<std::uint8_t> topDown(static_cast<std::size_t>(bytes));
+  if (IsEqualGUID(format, GUID_WICPixelFormat8bppGray)) {
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
+    if (FAILED(hr = frame->CopyPixels(nullptr, w, static_cast<UINT>(grey.size()), grey.data()))) {
+      return Fault(Damaged("the picture data cannot be read", hr));
+    }
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+      topDown[3 * i] = topDown[3 * i + 1] = topDown[3 * i + 2] = grey[i];
+    }
+  } else {
+    Com<IWICFormatConverter> converter;
+    hr = factory->CreateFormatConverter(converter.Out());
+    if (SUCCEEDED(hr)) {
+      hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                 WICBitmapPaletteTypeCustom);
+    }
+    if (SUCCEEDED(hr)) hr = converter->CopyPixels(nullptr, rowBytes, static_cast<UINT>(bytes), topDown.data());
+    if (FAILED(hr)) return Fault(Damaged("the picture data cannot be read", hr));
+  }
+
+  DecodeResult result;
+  result.picture.width = width;
+  result.picture.height = height;
+  result.picture.bgr.resize(static_cast<std::size_t>(bytes));
+  for (int r = 0; r < height; ++r) {
+    std::memcpy(result.picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes,
+                topDown.data() + static_cast<std::size_t>(height - 1 - r) * rowBytes, rowBytes);
+  }
+  result.ok = true;
+  return result;
+}
+
+DecodeResult DecodeJpegFile(const std::string& path) {
+  const std::wstring wide = win32::Wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return Fault("file not found");
+  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fault("not a file");
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fault("file cannot be read");
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{file};
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0) return Fault("file cannot be read");
+  if (length.QuadPart == 0) return Fault("file is empty");
+  // No picture the viewer accepts takes a file larger than its decoded size; reading a
+  // larger file whole could exhaust memory before its header is even looked at.
+  if (static_cast<std::uint64_t>(length.QuadPart) > kMaxDecodedBytes) return Fault("file too large for a picture");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length.QuadPart));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+    if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) return Fault("file could not be read");
+    got += n;
+  }
+  return DecodeJpegBytes(bytes.data(), bytes.size());
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,399 @@
+#include "platform/win32/win32_platform.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/jpeg_decoder.h"
+#include "platform/win32/gdi_painting.h"
+#include "platform/win32/wide_text.h"
+
+namespace dunmarrow {
+
+// The program's bitmap description is laid out like the platform's BITMAPINFO, so it is
+// handed on byte for byte.
+static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
+static_assert(sizeof(BitmapInfo) == sizeof(BITMAPINFO));
+static_assert(offsetof(BitmapInfoHeader, biWidth) == offsetof(BITMAPINFOHEADER, biWidth));
+static_assert(offsetof(BitmapInfoHeader, biHeight) == offsetof(BITMAPINFOHEADER, biHeight));
+static_assert(offsetof(BitmapInfoHeader, biBitCount) == offsetof(BITMAPINFOHEADER, biBitCount));
+static_assert(offsetof(BitmapInfoHeader, biClrImportant) == offsetof(BITMAPINFOHEADER, biClrImportant));
+static_assert(offsetof(BitmapInfo, bmiColors) == offsetof(BITMAPINFO, bmiColors));
+
+namespace win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"DunmarrowViewerWindow";
+constexpr int kIconResource = 1;  // the icon group in dunmarrow_icon.rc
+
+HDC AsDc(Hdc h) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(h)); }
+Hdc FromDc(HDC h) { return static_cast<Hdc>(reinterpret_cast<std::uintptr_t>(h)); }
+HBITMAP AsBitmap(Hbitmap h) { return reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(h)); }
+Hbitmap FromBitmap(HBITMAP h) { return static_cast<Hbitmap>(reinterpret_cast<std::uintptr_t>(h)); }
+
+std::int16_t ButtonsHeld(WPARAM wParam) {
+  return static_cast<std::int16_t>(((wParam & MK_LBUTTON) ? kLeftButton : 0) +
+                                   ((wParam & MK_RBUTTON) ? kRightButton : 0) +
+                                   ((wParam & MK_MBUTTON) ? kMiddleButton : 0));
+}
+
+}  // namespace
+
+std::unique_ptr<Win32Platform> Win32Platform::Create(std::string& fault) {
+  std::unique_ptr<Win32Platform> platform(new Win32Platform());
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_OWNDC;  // one device context for the window's whole life
+  windowClass.lpfnWndProc = &Win32Platform::WindowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  windowClass.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClass.hCursor = nullptr;          // WM_SETCURSOR sets the shape
+  windowClass.hbrBackground = nullptr;    // WM_PAINT paints every pixel
+  windowClass.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    fault = "the window class could not be registered (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+
+  platform->arrow_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  platform->move_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32646));   // IDC_SIZEALL
+  const HWND window = CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                      platform.get());
+  if (!window) {
+    fault = "the window could not be made (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  platform->window_ = window;
+  platform->windowDc_ = GetDC(window);
+  return platform;
+}
+
+Win32Platform::~Win32Platform() {
+  if (skinDc_) {
+    SelectObject(skinDc_, skinDcDefault_);
+    DeleteDC(skinDc_);
+  }
+  if (skin_) DeleteObject(skin_);
+  if (window_) DestroyWindow(window_);
+}
+
+LRESULT CALLBACK Win32Platform::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!platform || platform->window_ != window) return DefWindowProcW(window, message, wParam, lParam);
+  return platform->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32Platform::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers the whole area it is asked to paint
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        SetCursor(cursorShape_ == CursorShape::Move ? move_ : arrow_);
+        return TRUE;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      QueueMouse(WindowEvent::Kind::MouseDown, kLeftButton, wParam, lParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+      QueueMouse(WindowEvent::Kind::MouseDown, kRightButton, wParam, lParam);
+      return 0;
+    case WM_MBUTTONDOWN:
+      QueueMouse(WindowEvent::Kind::MouseDown, kMiddleButton, wParam, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      QueueMouse(WindowEvent::Kind::MouseUp, kLeftButton, wParam, lParam);
+      return 0;
+    case WM_RBUTTONUP:
+      QueueMouse(WindowEvent::Kind::MouseUp, kRightButton, wParam, lParam);
+      return 0;
+    case WM_MBUTTONUP:
+      QueueMouse(WindowEvent::Kind::MouseUp, kMiddleButton, wParam, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      QueueMouse(WindowEvent::Kind::MouseMove, 0, wParam, lParam);
+      return 0;
+    case WM_CLOSE: {
+      // A close request for the program, which unloads and ends; the window stays.
+      WindowEvent close;
+      close.kind = WindowEvent::Kind::CloseRequest;
+      events_.push_back(close);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Platform::QueueMouse(WindowEvent::Kind kind, std::int16_t button, WPARAM wParam, LPARAM lParam) {
+  WindowEvent event;
+  event.kind = kind;
+  event.button = button;
+  event.buttonsHeld = ButtonsHeld(wParam);
+  // Signed: with the mouse captured, the cursor may be left of or above the window.
+  event.x = static_cast<short>(LOWORD(lParam));
+  event.y = static_cast<short>(HIWORD(lParam));
+  events_.push_back(event);
+}
+
+void Win32Platform::Paint() {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window_, &paint);
+  PaintWindowArea(dc, paint.rcPaint, skinDc_, skinWidth_, skinHeight_, lamps_);
+  EndPaint(window_, &paint);
+}
+
+bool Win32Platform::PollEvent(WindowEvent& event) {
+  for (;;) {
+    if (!events_.empty()) {
+      event = events_.front();
+      events_.pop_front();
+      return true;
+    }
+    MSG message;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (message.message == WM_QUIT) {
+      WindowEvent close;
+      close.kind = WindowEvent::Kind::CloseRequest;
+      events_.push_back(close);
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// ---- The window ---------------------------------------------------------------------
+
+void Win32Platform::SizeWindow(Long width, Long height) {
+  SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Platform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                                         Long ellipseHeight) {
+  // Once given, the region belongs to the system.
+  const HRGN region = CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  SetWindowRgn(window_, region, TRUE);
+}
+
+void Win32Platform::SetWindowBackground(Hbitmap picture) {
+  skin_ = AsBitmap(picture);
+  BITMAP description{};
+  GetObjectW(skin_, sizeof description, &description);
+  skinWidth_ = description.bmWidth;
+  skinHeight_ = description.bmHeight;
+  skinDc_ = CreateCompatibleDC(windowDc_);
+  skinDcDefault_ = SelectObject(skinDc_, skin_);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Platform::SetLamps(std::span<const LampSpec> lamps) {
+  lamps_.assign(lamps.begin(), lamps.end());
+  for (const LampSpec& lamp : lamps_) {
+    const RECT box = LampEllipseBox(lamp);
+    InvalidateRect(window_, &box, FALSE);
+  }
+  UpdateWindow(window_);
+}
+
+void Win32Platform::ShowWindowCentred() {
+  RECT r{};
+  GetWindowRect(window_, &r);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+  SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window_);
+  UpdateWindow(window_);
+}
+
+void Win32Platform::SetWindowTitle(const std::string& title) { SetWindowTextW(window_, Wide(title).c_str()); }
+
+// ---- Drawing ------------------------------------------------------------------------
+
+Hdc Win32Platform::WindowDc() { return FromDc(windowDc_); }
+
+Hdc Win32Platform::CreateCompatibleDc(Hdc reference) {
+  const HDC dc = CreateCompatibleDC(AsDc(reference));
+  if (dc) {
+    selected_[dc] = nullptr;
+    if (!freshBitmap_) freshBitmap_ = GetCurrentObject(dc, OBJ_BITMAP);
+  }
+  return FromDc(dc);
+}
+
+Long Win32Platform::SaveDc(Hdc dc) { return SaveDC(AsDc(dc)); }
+
+bool Win32Platform::RestoreDc(Hdc dc, Long saved) {
+  const HDC h = AsDc(dc);
+  const bool restored = RestoreDC(h, saved) != FALSE;
+  if (auto it = selected_.find(h); it != selected_.end()) {
+    const HGDIOBJ now = GetCurrentObject(h, OBJ_BITMAP);
+    it->second = now == freshBitmap_ ? nullptr : static_cast<HBITMAP>(now);
+  }
+  return restored;
+}
+
+Hbitmap Win32Platform::CreateDibSection(Hdc dc, const BitmapInfo& info, Byte** bits) {
+  BITMAPINFO header;
+  std::memcpy(&header, &info, sizeof header);
+  void* memory = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(AsDc(dc), &header, DIB_RGB_COLORS, &memory, nullptr, 0);
+  if (bits) *bits = bitmap ? static_cast<Byte*>(memory) : nullptr;
+  return FromBitmap(bitmap);
+}
+
+Hbitmap Win32Platform::SelectBitmap(Hdc dc, Hbitmap bitmap) {
+  const HDC h = AsDc(dc);
+  const HGDIOBJ before = SelectObject(h, AsBitmap(bitmap));
+  if (auto it = selected_.find(h); it != selected_.end() && before) it->second = AsBitmap(bitmap);
+  if (!before || before == freshBitmap_) return Hbitmap::null;
+  return FromBitmap(static_cast<HBITMAP>(before));
+}
+
+void Win32Platform::BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+                           Long sourceY) {
+  ::BitBlt(AsDc(destination), x, y, width, height, AsDc(source), sourceX, sourceY, SRCCOPY);
+  // The renderer writes the back buffer's memory directly after the sky copies: no GDI
+  // operation may still be pending on it then.
+  GdiFlush();
+}
+
+void Win32Platform::DeleteDc(Hdc dc) {
+  selected_.erase(AsDc(dc));
+  DeleteDC(AsDc(dc));
+}
+
+void Win32Platform::DeleteBitmap(Hbitmap bitmap) { DeleteObject(AsBitmap(bitmap)); }
+
+void Win32Platform::DrawWindowLine(const WindowLine& line) { DrawLine(windowDc_, line); }
+
+// ---- Pictures -----------------------------------------------------------------------
+
+std::string Win32Platform::AppPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) path.resize(slash);
+  return Utf8(path);
+}
+
+PictureLoad Win32Platform::LoadPicture(const std::string& path) {
+  const DecodeResult decoded = DecodeJpegFile(path);
+  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
+  const DecodedPicture& picture = decoded.picture;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = picture.height;  // bottom-up
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* memory = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(windowDc_, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+  if (!bitmap) return PictureLoad{Hbitmap::null, "no memory for a picture of this size"};
+
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+  const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
+  auto* bits = static_cast<std::uint8_t*>(memory);
+  for (std::int32_t r = 0; r < picture.height; ++r) {
+    std::memcpy(bits + static_cast<std::size_t>(r) * stride, picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes,
+                rowBytes);
+  }
+  return PictureLoad{FromBitmap(bitmap), {}};
+}
+
+BitmapDescription Win32Platform::DescribeBitmap(Hbitmap bitmap) {
+  DIBSECTION section{};
+  if (GetObjectW(AsBitmap(bitmap), sizeof section, &section) != sizeof section) return {};
+  return BitmapDescription{section.dsBm.bmWidth, section.dsBm.bmHeight, section.dsBm.bmWidthBytes,
+                           static_cast<const std::uint8_t*>(section.dsBm.bmBits)};
+}
+
+bool Win32Platform::Selected(HBITMAP bitmap) const {
+  for (const auto& [dc, held] : selected_) {
+    if (held == bitmap) return true;
+  }
+  return false;
+}
+
+void Win32Platform::ReleasePicture(Hbitmap picture) {
+  const HBITMAP bitmap = AsBitmap(picture);
+  // The skin lives on as the window's background, a sky in its memory context.
+  if (bitmap == skin_ || Selected(bitmap)) return;
+  DeleteObject(bitmap);
+}
+
+void Win32Platform::ShowStartupFault(const std::string& text) {
+  MessageBoxW(nullptr, Wide(text).c_str(), L"Dunmarrow", MB_OK | MB_ICONERROR);
+}
+
+// ---- Time, keys, cursor, window position ----------------------------------------------
+
+std::uint32_t Win32Platform::Clock() { return timeGetTime(); }
+
+bool Win32Platform::KeyHeld(Key key) {
+  return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(key))) & 0x8000u) != 0;
+}
+
+Point Win32Platform::CursorPosition() {
+  POINT p{};
+  GetCursorPos(&p);
+  return Point{p.x, p.y};
+}
+
+Point Win32Platform::WindowPosition() {
+  RECT r{};
+  GetWindowRect(window_, &r);
+  return Point{r.left, r.top};
+}
+
+void Win32Platform::MoveWindow(Point topLeft) {
+  SetWindowPos(window_, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Platform::CaptureMouse(bool on) {
+  if (on) {
+    SetCapture(window_);
+  } else {
+    ReleaseCapture();
+  }
+}
+
+void Win32Platform::SetCursorShape(CursorShape shape) {
+  cursorShape_ = shape;
+  SetCursor(shape == CursorShape::Move ? move_ : arrow_);
+}
+
+}  // namespace win32
+
+WindowPlatformOpen OpenWindowPlatform() {
+  WindowPlatformOpen open;
+  open.platform = win32::Win32Platform::Create(open.fault);
+  return open;
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,102 @@
+// The Windows backend: the platform layer on the real user32, gdi32 and winmm services.
+//
+//   - The window is a WS_POPUP window (no border, no caption bar), so its client area is
+//     the whole window. Its class has its own device context (CS_OWNDC), which is the
+//     window DC the program draws on; the window keeps the region it is given.
+//   - WM_PAINT paints black, the skin from a memory context holding the skin's bitmap,
+//     and the lamps (gdi_painting.h). SetLamps repaints only the lamps' rectangles.
+//   - Device contexts and bitmaps are the real GDI objects; the handles the program holds
+//     are the HDC and HBITMAP values themselves.
+//   - Pictures are decoded by the Windows Imaging Component (platform/jpeg_decoder.h)
+//     into 24-bit bottom-up DIB sections, rows padded to four bytes.
+//   - PollEvent pumps the thread's messages one at a time (PeekMessage with PM_REMOVE)
+//     until the window procedure has queued an event for the program, and returns false
+//     once no message is waiting. WM_CLOSE becomes a close request; the window is not
+//     destroyed by it.
+//   - Keys by GetAsyncKeyState, the clock by timeGetTime, the cursor by GetCursorPos.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/window_platform.h"
+
+namespace dunmarrow::win32 {
+
+class Win32Platform final : public Platform {
+ public:
+  // Registers the window class and makes the hidden window; null with the reason in
+  // `fault` when that fails.
+  static std::unique_ptr<Win32Platform> Create(std::string& fault);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  HWND Window() const { return window_; }
+
+  // ---- Platform ------------------------------------------------------------------------
+  void SizeWindow(Long width, Long height) override;
+  void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                            Long ellipseHeight) override;
+  void SetWindowBackground(Hbitmap picture) override;
+  void SetLamps(std::span<const LampSpec> lamps) override;
+  void ShowWindowCentred() override;
+  void SetWindowTitle(const std::string& title) override;
+  Hdc WindowDc() override;
+  Hdc CreateCompatibleDc(Hdc reference) override;
+  Long SaveDc(Hdc dc) override;
+  bool RestoreDc(Hdc dc, Long saved) override;
+  Hbitmap CreateDibSection(Hdc dc, const BitmapInfo& info, Byte** bits) override;
+  Hbitmap SelectBitmap(Hdc dc, Hbitmap bitmap) override;
+  void BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+              Long sourceY) override;
+  void DeleteDc(Hdc dc) override;
+  void DeleteBitmap(Hbitmap bitmap) override;
+  void DrawWindowLine(const WindowLine& line) override;
+  std::string AppPath() override;
+  PictureLoad LoadPicture(const std::string& path) override;
+  BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
+  void ReleasePicture(Hbitmap picture) override;
+  void ShowStartupFault(const std::string& text) override;
+  std::uint32_t Clock() override;
+  bool KeyHeld(Key key) override;
+  Point CursorPosition() override;
+  Point WindowPosition() override;
+  void MoveWindow(Point topLeft) override;
+  void CaptureMouse(bool on) override;
+  void SetCursorShape(CursorShape shape) override;
+  bool PollEvent(WindowEvent& event) override;
+
+ private:
+  Win32Platform() = default;
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void QueueMouse(WindowEvent::Kind kind, std::int16_t button, WPARAM wParam, LPARAM lParam);
+  void Paint();
+  // Whether `bitmap` is selected into one of the memory contexts made here.
+  bool Selected(HBITMAP bitmap) const;
+
+  HWND window_ = nullptr;
+  HDC windowDc_ = nullptr;
+  HBITMAP skin_ = nullptr;
+  HDC skinDc_ = nullptr;
+  HGDIOBJ skinDcDefault_ = nullptr;
+  int skinWidth_ = 0;
+  int skinHeight_ = 0;
+  std::vector<LampSpec> lamps_;
+  HCURSOR arrow_ = nullptr;
+  HCURSOR move_ = nullptr;
+  CursorShape cursorShape_ = CursorShape::Arrow;
+  std::deque<WindowEvent> events_;
+  // The bitmap each memory context holds, and the one-pixel bitmap every fresh memory
+  // context starts with (what SelectObject hands back for a context that held none).
+  std::map<HDC, HBITMAP> selected_;
+  HGDIOBJ freshBitmap_ = nullptr;
+};
+
+}  // namespace dunmarrow::win32

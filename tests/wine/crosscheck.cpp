@@ -1,0 +1,137 @@
+// dunmarrow-crosscheck: what the Windows stage compares between the Linux build and the
+// Windows build (run under wine), to show that both draw the same frames.
+//
+//   dunmarrow-crosscheck hash FILE...       per picture: "NAME WIDTH HEIGHT HASH", the
+//                                            FNV-1a 64 hash of the decoded bytes (the
+//                                            layout of platform/jpeg_decoder.h)
+//   dunmarrow-crosscheck reencode IN OUT    decodes IN and writes it again with the
+//                                            baseline writer (tests/wine/baseline_jpeg.h):
+//                                            no subsampling, quantisation by 1, colour
+//                                            coded as RGB, so every decoder reads it alike
+//   dunmarrow-crosscheck trig FROM TO       the bits of the cosines and sines the program
+//                                            takes: of n / 360 for n from FROM to TO (the
+//                                            caster's columns and the camera), of the wave
+//                                            table's 361 angles and of the banner's 360
+//                                            frames; one line per angle: the cosine and
+//                                            sine as doubles, then as singles, in hex
+//
+// Exit status 1 when a picture cannot be decoded or written, 2 for a bad call.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/jpeg_decoder.h"
+#include "wine/baseline_jpeg.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: dunmarrow-crosscheck hash FILE... | reencode IN OUT | trig FROM TO\n");
+  return 2;
+}
+
+std::uint64_t Bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::uint32_t Bits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// "WHAT N COS SIN COS' SIN'": the doubles, then the singles they round to (the caster
+// steps by the singles).
+void PrintAngle(const char* what, long long n, double angle) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  std::printf("%s %lld %016llx %016llx %08lx %08lx\n", what, n, static_cast<unsigned long long>(Bits(c)),
+              static_cast<unsigned long long>(Bits(s)), static_cast<unsigned long>(Bits(static_cast<float>(c))),
+              static_cast<unsigned long>(Bits(static_cast<float>(s))));
+}
+
+int Hash(int count, char** files) {
+  int status = 0;
+  for (int i = 0; i < count; ++i) {
+    const dunmarrow::DecodeResult r = dunmarrow::DecodeJpegFile(files[i]);
+    const std::string name = std::filesystem::path(files[i]).filename().string();
+    if (!r.ok) {
+      std::printf("%s fault: %s\n", name.c_str(), r.fault.c_str());
+      status = 1;
+      continue;
+    }
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : r.picture.bgr) h = (h ^ b) * 1099511628211ull;
+    std::printf("%s %d %d %016llx\n", name.c_str(), r.picture.width, r.picture.height,
+                static_cast<unsigned long long>(h));
+  }
+  return status;
+}
+
+int Reencode(const char* in, const char* out) {
+  const dunmarrow::DecodeResult r = dunmarrow::DecodeJpegFile(in);
+  if (!r.ok) {
+    std::fprintf(stderr, "dunmarrow-crosscheck: %s: %s\n", in, r.fault.c_str());
+    return 1;
+  }
+  const dunmarrow::DecodedPicture& p = r.picture;
+  // Back to top-down rows of red, green, blue; greyscale when every pixel is grey.
+  bool grey = true;
+  for (std::size_t i = 0; i < p.bgr.size() && grey; i += 3) grey = p.bgr[i] == p.bgr[i + 1] && p.bgr[i] == p.bgr[i + 2];
+  const int components = grey ? 1 : 3;
+  std::vector<std::uint8_t> samples;
+  samples.reserve(static_cast<std::size_t>(p.width) * p.height * components);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint8_t* bgr = p.bgr.data() + p.Offset(x, p.height - 1 - y);
+      if (grey) {
+        samples.push_back(bgr[0]);
+      } else {
+        samples.insert(samples.end(), {bgr[2], bgr[1], bgr[0]});
+      }
+    }
+  }
+  const auto jpeg = dunmarrow::testing::EncodeBaselineJpeg(p.width, p.height, components, samples);
+  std::ofstream file(out, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  if (!file) {
+    std::fprintf(stderr, "dunmarrow-crosscheck: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
+int Trig(long long from, long long to) {
+  // The caster's column c looks along (lngHeading + c) / 360, the camera along
+  // (240 + lngHeading) / 360: both are n / 360 for a whole n.
+  for (long long n = from; n <= to; ++n) PrintAngle("n/360", n, static_cast<double>(n) / 360);
+  for (int i = 0; i <= 360; ++i) PrintAngle("wave", i, i * 0.0174532925199433 * 18);
+  for (int f = 0; f < 360; ++f) PrintAngle("banner", f, f * 0.0174532925199433);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "hash" && argc >= 3) return Hash(argc - 2, argv + 2);
+  if (command == "reencode" && argc == 4) return Reencode(argv[2], argv[3]);
+  if (command == "trig" && argc == 4) {
+    char* end1 = nullptr;
+    char* end2 = nullptr;
+    const long long from = std::strtoll(argv[2], &end1, 10);
+    const long long to = std::strtoll(argv[3], &end2, 10);
+    if (*end1 || *end2 || from > to) return Usage();
+    return Trig(from, to);
+  }
+  return Usage();
+}

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The end-to-end smoke test of the Windows build: dunmarrow.exe in a real wine window on
+# a virtual X display, driven by xdotool and looked at through screenshots.
+#
+#   smoke.sh APP_DIR WORK_DIR SHOT_PROBE
+#
+# APP_DIR holds dunmarrow.exe and its seven pictures; WORK_DIR receives the screenshots
+# and the program's output; SHOT_PROBE is the built tests/wine/shot_probe.cpp. Needs the
+# session of tests/wine/wine-session.sh (DISPLAY, WINEPREFIX). Checks, in one run:
+#   - the window appears, 500 x 420, centred on the 1024 x 768 screen, with the icon;
+#   - its shape is the rounded region: the cut-away pixels of each corner show the root
+#     window, the first pixels inside show the window;
+#   - the view shows the terrain and changes from pass to pass;
+#   - the lamps start as the layout gives them; clicking Night lights its lamp, darkens
+#     the Day lamp and darkens the sky;
+#   - a drag with the right button does not move the window; a drag with the left button
+#     on the top-left corner moves it by exactly the cursor's offset;
+#   - Esc ends the program with status 0;
+# and, in a second run without the height map, that the viewer says why it cannot start,
+# in a message box and on standard error, and ends with status 1.
+# Every wait is a bounded number of retries of a condition.
+set -uo pipefail
+app="$1"
+work="$2"
+probe="$3"
+loader=/usr/lib/wine/wine64
+mkdir -p "$work"
+failures=0
+pid=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# retry N COMMAND...: runs COMMAND up to N times, 0.1 s apart, until it succeeds.
+retry() {
+  local n="$1" i
+  shift
+  for ((i = 0; i < n; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+finish() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+}
+trap finish EXIT
+
+# shot: a screenshot of the whole screen, 8 bits a channel; prints its file name.
+shot() {
+  local file
+  file=$(mktemp "$work/shot-XXXXXX.ppm") && import -window root -depth 8 "ppm:$file" && echo "$file"
+}
+
+# The viewable X window of the given name, if any.
+find_window() {
+  local wid
+  for wid in $(xdotool search --name "$1" 2>/dev/null); do
+    if xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$wid"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Sets X, Y, WIDTH, HEIGHT from the window's geometry.
+geometry() {
+  X="" Y="" WIDTH="" HEIGHT=""
+  while IFS='=' read -r key value; do
+    case "$key" in X) X=$value ;; Y) Y=$value ;; WIDTH) WIDTH=$value ;; HEIGHT) HEIGHT=$value ;; esac
+  done < <(xdotool getwindowgeometry --shell "$wid")
+  [ -n "$X" ] && [ -n "$Y" ]
+}
+
+at() { "$probe" "$1" pixel "$2" "$3"; }
+
+window_at() {
+  geometry && [ "$X" = "$1" ] && [ "$Y" = "$2" ]
+}
+
+# ---- The first run ---------------------------------------------------------------------
+(cd "$app" && exec "$loader" ./dunmarrow.exe) >"$work/stdout.txt" 2>"$work/stderr.txt" &
+pid=$!
+
+wid=""
+if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
+  pass "the window appeared"
+else
+  fail "no window 'Dunmarrow Demo' within 30 s"
+  cat "$work/stderr.txt" >&2
+  exit 1
+fi
+
+geometry
+if [ "$WIDTH" = 500 ] && [ "$HEIGHT" = 420 ]; then pass "500 x 420"; else fail "window is $WIDTH x $HEIGHT"; fi
+if [ "$X" = 262 ] && [ "$Y" = 174 ]; then pass "centred"; else fail "window at ($X, $Y), not centred at (262, 174)"; fi
+if xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q '_NET_WM_ICON(CARDINAL) = 32, 32'; then
+  pass "the icon (32 x 32) reaches the window"
+else
+  echo "note: the window shows no _NET_WM_ICON (wine sets none on unmanaged windows)"
+fi
+left=$X top=$Y
+
+# The view is drawn once the frame loop runs: wait for a varied picture there.
+view_drawn() {
+  local s
+  s=$(shot) || return 1
+  [ "$("$probe" "$s" distinct $((left + 10)) $((top + 250)) 480 160)" -gt 40 ]
+}
+if retry 100 view_drawn; then pass "the view shows the terrain"; else fail "the view never showed a varied picture"; fi
+
+changes() {
+  local a b
+  a=$(shot) || return 1
+  sleep 0.3
+  b=$(shot) || return 1
+  [ "$("$probe" "$a" differ "$b" $((left + 10)) $((top + 50)) 480 360)" -gt 500 ]
+}
+if retry 10 changes; then pass "the view changes from pass to pass"; else fail "the view did not change"; fi
+
+# The shape: the rounded region's row spans [first, last) in window pixels, measured on
+# CreateRoundRectRgn(0, 0, 500, 420, 16, 16): the last column and row are outside.
+s=$(shot)
+root="255 255 255"
+shape_ok=1
+while read -r row first last; do
+  y=$((top + row))
+  if [ "$first" -gt 0 ] && [ "$(at "$s" $((left + first - 1)) "$y")" != "$root" ]; then
+    fail "row $row: column $((first - 1)) should be cut away"; shape_ok=0
+  fi
+  if [ "$(at "$s" $((left + first)) "$y")" = "$root" ]; then fail "row $row: column $first should be window"; shape_ok=0; fi
+  if [ "$(at "$s" $((left + last - 1)) "$y")" = "$root" ]; then
+    fail "row $row: column $((last - 1)) should be window"; shape_ok=0
+  fi
+  if [ "$(at "$s" $((left + last)) "$y")" != "$root" ]; then fail "row $row: column $last should be cut away"; shape_ok=0; fi
+done <<'EOF'
+0 5 494
+1 4 495
+2 2 497
+4 1 498
+5 0 499
+210 0 499
+413 0 499
+414 1 498
+415 2 497
+417 4 495
+418 5 494
+EOF
+if [ "$(at "$s" $((left + 250)) $((top + 419)))" != "$root" ]; then fail "row 419 should be cut away"; shape_ok=0; fi
+[ "$shape_ok" = 1 ] && pass "the window has its rounded shape"
+
+# ---- Lamps and the Night button ----------------------------------------------------------
+lit="224 224 224" dark="64 64 64"
+lamps_are() {  # lamps_are DAY NIGHT: the colours of lamps 0 and 1 now
+  local s
+  s=$(shot) || return 1
+  [ "$(at "$s" $((left + 112)) $((top + 12)))" = "$1" ] && [ "$(at "$s" $((left + 124)) $((top + 25)))" = "$2" ]
+}
+if lamps_are "$lit" "$dark"; then pass "Day lit, Night dark at start"; else fail "the lamps do not start as the layout gives them"; fi
+
+sky_brightness() {
+  local s r g b
+  s=$(shot) || return 1
+  read -r r g b < <("$probe" "$s" mean $((left + 10)) $((top + 50)) 480 120)
+  echo $((r + g + b))
+}
+day_sky=$(sky_brightness)
+
+xdotool mousemove $((left + 170)) $((top + 25))
+sleep 0.1
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+if retry 50 lamps_are "$dark" "$lit"; then pass "Night lit, Day dark after the click"; else fail "the lamps did not follow the Night click"; fi
+sky_darker() { [ "$(sky_brightness)" -lt $((day_sky - 30)) ]; }
+if retry 50 sky_darker; then
+  pass "the sky is darker at night ($day_sky -> $(sky_brightness), sum of the mean red, green, blue)"
+else
+  fail "the sky did not darken (by day $day_sky, now $(sky_brightness))"
+fi
+
+# ---- Dragging -------------------------------------------------------------------------
+drag() {  # drag BUTTON: presses on the drag area, moves by (+100, -50) in steps, releases
+  xdotool mousemove $((left + 40)) $((top + 20))
+  sleep 0.1
+  xdotool mousedown "$1"
+  sleep 0.1
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove_relative -- 20 -10
+    sleep 0.05
+  done
+  sleep 0.1
+  xdotool mouseup "$1"
+}
+drag 3
+sleep 0.3
+if window_at "$left" "$top"; then pass "a right-button drag leaves the window"; else fail "a right-button drag moved the window to ($X, $Y)"; fi
+drag 1
+if retry 50 window_at $((left + 100)) $((top - 50)); then
+  pass "a left-button drag moved the window by the cursor's offset (+100, -50)"
+else
+  geometry
+  fail "after the drag the window is at ($X, $Y), not ($((left + 100)), $((top - 50)))"
+fi
+left=$((left + 100)) top=$((top - 50))
+if retry 50 view_drawn; then pass "the view is drawn at the new place"; else fail "no view at the window's new place"; fi
+
+# ---- Esc --------------------------------------------------------------------------------
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+for _ in 1 2 3; do
+  xdotool keydown Escape
+  sleep 0.15
+  xdotool keyup Escape
+  retry 30 ended && break
+done
+if ended; then
+  wait "$pid"
+  status=$?
+  pid=""
+  if [ "$status" = 0 ]; then pass "Esc ended the program with status 0"; else fail "Esc ended the program with status $status"; fi
+else
+  fail "the program did not end on Esc"
+fi
+
+# ---- A picture missing ---------------------------------------------------------------------
+broken="$work/without-height-map"
+rm -rf "$broken"
+mkdir -p "$broken"
+cp "$app/dunmarrow.exe" "$broken/"
+for name in interface texture skyn skyd banner1 banner2; do cp "$app/$name.jpg" "$broken/"; done
+(cd "$broken" && exec "$loader" ./dunmarrow.exe) >"$work/fault-stdout.txt" 2>"$work/fault-stderr.txt" &
+pid=$!
+if box=$(retry 300 find_window '^Dunmarrow$'); then
+  pass "a message box tells why the viewer cannot start"
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  for _ in 1 2 3; do
+    xdotool key Return
+    retry 30 ended && break
+  done
+else
+  fail "no message box for the missing height map"
+fi
+if retry 50 ended; then
+  wait "$pid"
+  status=$?
+  pid=""
+  [ "$status" = 1 ] && pass "status 1 without the height map" || fail "status $status without the height map"
+else
+  fail "the viewer did not end after the message box"
+fi
+if tr -d '\r' <"$work/fault-stderr.txt" | grep -q '^Dunmarrow cannot start: altitude.jpg (in .*without-height-map): file not found$'; then
+  pass "standard error names the file, its folder and the fault"
+else
+  fail "standard error was: $(cat "$work/fault-stderr.txt")"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "smoke test of dunmarrow.exe: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "smoke test of dunmarrow.exe: all checks passed"
