@@ -53,6 +53,14 @@ void WindowImage::SetLamps(std::span<const LampSpec> lamps) {
 }
 
 bool LampCovers(const LampSpec& lamp, Long px, Long py) {
+  // The 9 x 8 lamps take the shape the platform's own filled ellipse gives them (rows
+  // of 3, 7, 9, 9, 9, 9, 7, 3 pixels), so every backend shows the same ovals.
+  if (lamp.width == 9 && lamp.height == 8) {
+    static constexpr Long kInset[8] = {3, 1, 0, 0, 0, 0, 1, 3};
+    const Long row = py - lamp.top;
+    const Long column = px - lamp.left;
+    return row >= 0 && row < 8 && column >= kInset[row] && column < 9 - kInset[row];
+  }
   const double rx = lamp.width / 2.0;
   const double ry = lamp.height / 2.0;
   const double dx = (px - lamp.left + 0.5) - rx;

@@ -15,15 +15,23 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dunmarrow {
 
 inline std::int32_t RoundHalfEven(double v) {
   if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN maps to 0
   if (v >= 2147483647.0) return INT32_MAX;
-  // nearbyint honours the current rounding mode, which the program never changes from
-  // round-to-nearest-even.
+  // Both honour the current rounding mode, which the program never changes from
+  // round-to-nearest-even. The processor's own conversion is used where there is one:
+  // some C libraries' nearbyint is ten times slower, and the caster rounds twice a sample.
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
   return static_cast<std::int32_t>(std::nearbyint(v));
+#endif
 }
 
 inline std::uint8_t RoundHalfEvenToByte(double v) {
