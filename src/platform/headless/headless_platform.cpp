@@ -1,10 +1,5 @@
 #include "platform/headless/headless_platform.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "platform/jpeg_decoder.h"
-
 namespace dunmarrow {
 
 HeadlessPlatform::HeadlessPlatform(std::string appPath) : appPath_(std::move(appPath)) {}
@@ -33,8 +28,8 @@ void HeadlessPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Lon
 
 void HeadlessPlatform::SetWindowBackground(Hbitmap picture) {
   calls_.push_back("SetWindowBackground");
-  skin_ = picture;
-  window_.SetSkin(Surface(picture));
+  memory_.Keep(picture);
+  window_.SetSkin(memory_.Surface(picture));
   window_.PaintAll();
 }
 
@@ -56,166 +51,61 @@ void HeadlessPlatform::ShowWindowCentred() {
 
 Hdc HeadlessPlatform::CreateCompatibleDc(Hdc) {
   calls_.push_back("CreateCompatibleDC");
-  const Hdc h = static_cast<Hdc>(nextHandle_++);
-  dcs_[h] = Dc{};
-  return h;
+  return memory_.CreateDc();
 }
 
 Long HeadlessPlatform::SaveDc(Hdc dc) {
   calls_.push_back("SaveDC");
-  auto it = dcs_.find(dc);
-  if (it == dcs_.end()) return 0;
-  it->second.saved.push_back(it->second.selected);
-  return static_cast<Long>(it->second.saved.size());
+  return memory_.SaveDc(dc);
 }
 
 bool HeadlessPlatform::RestoreDc(Hdc dc, Long saved) {
   calls_.push_back("RestoreDC");
-  auto it = dcs_.find(dc);
-  if (it == dcs_.end() || it->second.saved.empty()) return false;
-  auto& stack = it->second.saved;
-  // A negative level counts back from the most recent state (-1).
-  const std::int64_t level = saved < 0 ? static_cast<std::int64_t>(stack.size()) + 1 + saved : saved;
-  if (level < 1 || level > static_cast<std::int64_t>(stack.size())) return false;
-  it->second.selected = stack[static_cast<std::size_t>(level - 1)];
-  stack.resize(static_cast<std::size_t>(level - 1));
-  return true;
-}
-
-Hbitmap HeadlessPlatform::NewBitmap(std::int32_t width, std::int32_t height) {
-  auto bmp = std::make_unique<Bitmap>();
-  bmp->width = width;
-  bmp->height = height;
-  bmp->stride = (width * 3 + 3) & ~3;
-  bmp->bits.assign(static_cast<std::size_t>(bmp->stride) * static_cast<std::size_t>(height), 0);
-  const Hbitmap h = static_cast<Hbitmap>(nextHandle_++);
-  bitmaps_[h] = std::move(bmp);
-  return h;
+  return memory_.RestoreDc(dc, saved);
 }
 
 Hbitmap HeadlessPlatform::CreateDibSection(Hdc, const BitmapInfo& info, Byte** bits) {
   calls_.push_back("CreateDIBSection");
-  const auto& h = info.bmiHeader;
-  if (h.biSize != 40 || h.biBitCount != 24 || h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight <= 0) {
-    if (bits) *bits = nullptr;
-    return Hbitmap::null;
-  }
-  const Hbitmap bitmap = NewBitmap(h.biWidth, h.biHeight);
-  if (bits) *bits = bitmaps_[bitmap]->bits.data();
-  return bitmap;
+  return memory_.CreateDibSection(info, bits);
 }
 
 Hbitmap HeadlessPlatform::SelectBitmap(Hdc dc, Hbitmap bitmap) {
   calls_.push_back("SelectObject");
-  auto it = dcs_.find(dc);
-  if (it == dcs_.end()) return Hbitmap::null;
-  const Hbitmap before = it->second.selected;
-  it->second.selected = bitmap;
-  return before;
-}
-
-Hbitmap HeadlessPlatform::SelectedBitmap(Hdc dc) const {
-  auto it = dcs_.find(dc);
-  return it == dcs_.end() ? Hbitmap::null : it->second.selected;
-}
-
-HeadlessPlatform::Bitmap* HeadlessPlatform::FindBitmap(Hbitmap h) {
-  auto it = bitmaps_.find(h);
-  return it == bitmaps_.end() ? nullptr : it->second.get();
-}
-
-const HeadlessPlatform::Bitmap* HeadlessPlatform::FindBitmap(Hbitmap h) const {
-  auto it = bitmaps_.find(h);
-  return it == bitmaps_.end() ? nullptr : it->second.get();
-}
-
-BgrSurface HeadlessPlatform::Surface(Hbitmap bitmap) const {
-  const Bitmap* b = FindBitmap(bitmap);
-  if (!b) return {};
-  return BgrSurface{b->width, b->height, b->stride, b->bits.data()};
+  return memory_.SelectBitmap(dc, bitmap);
 }
 
 void HeadlessPlatform::BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
                               Long sourceY) {
   calls_.push_back("BitBlt");
-  if (width <= 0 || height <= 0) return;
-  auto src = dcs_.find(source);
-  if (src == dcs_.end()) return;
-  const Bitmap* from = FindBitmap(src->second.selected);
-  if (!from) return;
-  const BgrSurface fromSurface{from->width, from->height, from->stride, from->bits.data()};
-  if (destination == kWindowDc) {
-    window_.CopyFrom(fromSurface, x, y, width, height, sourceX, sourceY);
+  if (destination != kWindowDc) {
+    memory_.Copy(destination, x, y, width, height, source, sourceX, sourceY);
     return;
   }
-  auto dst = dcs_.find(destination);
-  if (dst == dcs_.end()) return;
-  Bitmap* to = FindBitmap(dst->second.selected);
-  if (!to) return;
-  // Clip the rectangle to both surfaces, then copy row by row (rows addressed top-down).
-  Long x0 = 0, y0 = 0, x1 = width, y1 = height;
-  x0 = std::max({x0, -x, -sourceX});
-  y0 = std::max({y0, -y, -sourceY});
-  x1 = std::min({x1, to->width - x, from->width - sourceX});
-  y1 = std::min({y1, to->height - y, from->height - sourceY});
-  if (x0 >= x1 || y0 >= y1) return;
-  for (Long row = y0; row < y1; ++row) {
-    const std::uint8_t* s = from->bits.data() +
-                            static_cast<std::size_t>(from->height - 1 - (sourceY + row)) * from->stride +
-                            static_cast<std::size_t>(sourceX + x0) * 3;
-    std::uint8_t* d = to->bits.data() + static_cast<std::size_t>(to->height - 1 - (y + row)) * to->stride +
-                      static_cast<std::size_t>(x + x0) * 3;
-    std::memmove(d, s, static_cast<std::size_t>(x1 - x0) * 3);
-  }
+  if (width <= 0 || height <= 0) return;
+  const BgrSurface from = memory_.SelectedSurface(source);
+  if (from.bits) window_.CopyFrom(from, x, y, width, height, sourceX, sourceY);
 }
 
 void HeadlessPlatform::DeleteDc(Hdc dc) {
   calls_.push_back("DeleteDC");
-  dcs_.erase(dc);
+  memory_.DeleteDc(dc);
 }
 
 void HeadlessPlatform::DeleteBitmap(Hbitmap bitmap) {
   calls_.push_back("DeleteObject");
-  // A bitmap still selected into a device context cannot be deleted.
-  for (const auto& [h, dc] : dcs_) {
-    if (dc.selected == bitmap) return;
-  }
-  bitmaps_.erase(bitmap);
+  memory_.DeleteBitmap(bitmap);
 }
 
 void HeadlessPlatform::DrawWindowLine(const WindowLine& line) { window_.DrawLine(line); }
 
 PictureLoad HeadlessPlatform::LoadPicture(const std::string& path) {
   calls_.push_back("LoadPicture");
-  DecodeResult decoded = DecodeJpegFile(path);
-  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
-  const DecodedPicture& pic = decoded.picture;
-  const Hbitmap h = NewBitmap(pic.width, pic.height);
-  Bitmap* b = FindBitmap(h);
-  b->pictureHeld = true;
-  const std::size_t rowBytes = static_cast<std::size_t>(pic.width) * 3;
-  for (std::int32_t r = 0; r < pic.height; ++r) {
-    std::memcpy(b->bits.data() + static_cast<std::size_t>(r) * b->stride, pic.bgr.data() + r * rowBytes, rowBytes);
-  }
-  return PictureLoad{h, {}};
+  return memory_.LoadPicture(path);
 }
 
-BitmapDescription HeadlessPlatform::DescribeBitmap(Hbitmap bitmap) {
-  const Bitmap* b = FindBitmap(bitmap);
-  if (!b) return {};
-  return BitmapDescription{b->width, b->height, b->stride, b->bits.data()};
-}
+BitmapDescription HeadlessPlatform::DescribeBitmap(Hbitmap bitmap) { return memory_.Describe(bitmap); }
 
-void HeadlessPlatform::ReleasePicture(Hbitmap picture) {
-  Bitmap* b = FindBitmap(picture);
-  if (!b) return;
-  b->pictureHeld = false;
-  if (picture == skin_) return;
-  for (const auto& [h, dc] : dcs_) {
-    if (dc.selected == picture) return;
-  }
-  bitmaps_.erase(picture);
-}
+void HeadlessPlatform::ReleasePicture(Hbitmap picture) { memory_.ReleasePicture(picture); }
 
 std::uint32_t HeadlessPlatform::Clock() {
   const std::uint64_t index = clockReadings_++;

@@ -8,19 +8,18 @@
 //     the program begins to process its messages (once per round of PollEvent calls).
 //   - The window is a WindowImage: skin, lamps, meter lines and the presented view, with
 //     the rounded region as its shape.
-//   - Device contexts and bitmaps are tables in memory; bitmaps are bottom-up 24-bit
+//   - Device contexts and bitmaps are MemoryDcs tables; bitmaps are bottom-up 24-bit
 //     DIBs with rows padded to four bytes, as the platform's own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/memory_dcs.h"
 #include "platform/platform.h"
 #include "platform/window_image.h"
 
@@ -56,12 +55,12 @@ class HeadlessPlatform final : public Platform {
   std::array<Rgb, 5> Lamps() const;
   CursorShape Cursor() const { return cursorShape_; }
   // Live objects: device contexts and bitmaps not yet deleted.
-  std::size_t LiveDcs() const { return dcs_.size(); }
-  std::size_t LiveBitmaps() const { return bitmaps_.size(); }
+  std::size_t LiveDcs() const { return memory_.LiveDcs(); }
+  std::size_t LiveBitmaps() const { return memory_.LiveBitmaps(); }
   // The bitmap currently selected into a device context (null when none).
-  Hbitmap SelectedBitmap(Hdc dc) const;
+  Hbitmap SelectedBitmap(Hdc dc) const { return memory_.SelectedBitmap(dc); }
   // A bitmap's pixels as a bottom-up surface.
-  BgrSurface Surface(Hbitmap bitmap) const;
+  BgrSurface Surface(Hbitmap bitmap) const { return memory_.Surface(bitmap); }
   // The calls made, in order, by name ("SaveDC", "RestoreDC", "DeleteDC", ...), for the
   // tests of the start-up and teardown order.
   const std::vector<std::string>& CallLog() const { return calls_; }
@@ -102,28 +101,10 @@ class HeadlessPlatform final : public Platform {
  private:
   static constexpr Hdc kWindowDc = static_cast<Hdc>(1);
 
-  struct Bitmap {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t stride = 0;
-    std::vector<std::uint8_t> bits;
-    bool pictureHeld = false;  // the loader has not let go of it yet
-  };
-  struct Dc {
-    Hbitmap selected{};
-    std::vector<Hbitmap> saved;  // selection at each SaveDC
-  };
-
-  Bitmap* FindBitmap(Hbitmap h);
-  const Bitmap* FindBitmap(Hbitmap h) const;
-  Hbitmap NewBitmap(std::int32_t width, std::int32_t height);
-  void FreeIfUnused(Hbitmap h);
-
   std::string appPath_;
   WindowImage window_;
   bool shown_ = false;
   std::string title_;
-  Hbitmap skin_{};
   Point windowPos_;
   Point cursor_;
   Long screenWidth_ = 1024;
@@ -141,9 +122,7 @@ class HeadlessPlatform final : public Platform {
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
 
-  std::uintptr_t nextHandle_ = 16;
-  std::map<Hdc, Dc> dcs_;
-  std::map<Hbitmap, std::unique_ptr<Bitmap>> bitmaps_;
+  MemoryDcs memory_;
   std::vector<std::string> faults_;
   std::vector<std::string> calls_;
 };

@@ -1,0 +1,140 @@
+#include "platform/memory_dcs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/jpeg_decoder.h"
+
+namespace dunmarrow {
+
+Hdc MemoryDcs::CreateDc() {
+  const Hdc dc = static_cast<Hdc>(nextHandle_++);
+  dcs_[dc] = Dc{};
+  return dc;
+}
+
+Long MemoryDcs::SaveDc(Hdc dc) {
+  auto it = dcs_.find(dc);
+  if (it == dcs_.end()) return 0;
+  it->second.saved.push_back(it->second.selected);
+  return static_cast<Long>(it->second.saved.size());
+}
+
+bool MemoryDcs::RestoreDc(Hdc dc, Long saved) {
+  auto it = dcs_.find(dc);
+  if (it == dcs_.end() || it->second.saved.empty()) return false;
+  std::vector<Hbitmap>& stack = it->second.saved;
+  // A negative level counts back from the most recent state (-1).
+  const std::int64_t level = saved < 0 ? static_cast<std::int64_t>(stack.size()) + 1 + saved : saved;
+  if (level < 1 || level > static_cast<std::int64_t>(stack.size())) return false;
+  it->second.selected = stack[static_cast<std::size_t>(level - 1)];
+  stack.resize(static_cast<std::size_t>(level - 1));
+  return true;
+}
+
+void MemoryDcs::DeleteDc(Hdc dc) { dcs_.erase(dc); }
+
+Hbitmap MemoryDcs::NewBitmap(std::int32_t width, std::int32_t height) {
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->stride = (width * 3 + 3) & ~3;
+  bitmap->bits.assign(static_cast<std::size_t>(bitmap->stride) * static_cast<std::size_t>(height), 0);
+  const Hbitmap handle = static_cast<Hbitmap>(nextHandle_++);
+  bitmaps_[handle] = std::move(bitmap);
+  return handle;
+}
+
+Hbitmap MemoryDcs::CreateDibSection(const BitmapInfo& info, Byte** bits) {
+  const BitmapInfoHeader& h = info.bmiHeader;
+  if (h.biSize != 40 || h.biBitCount != 24 || h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight <= 0) {
+    if (bits) *bits = nullptr;
+    return Hbitmap::null;
+  }
+  const Hbitmap bitmap = NewBitmap(h.biWidth, h.biHeight);
+  if (bits) *bits = bitmaps_[bitmap]->bits.data();
+  return bitmap;
+}
+
+Hbitmap MemoryDcs::SelectBitmap(Hdc dc, Hbitmap bitmap) {
+  auto it = dcs_.find(dc);
+  if (it == dcs_.end()) return Hbitmap::null;
+  const Hbitmap before = it->second.selected;
+  it->second.selected = bitmap;
+  return before;
+}
+
+Hbitmap MemoryDcs::SelectedBitmap(Hdc dc) const {
+  auto it = dcs_.find(dc);
+  return it == dcs_.end() ? Hbitmap::null : it->second.selected;
+}
+
+bool MemoryDcs::SelectedAnywhere(Hbitmap bitmap) const {
+  return std::any_of(dcs_.begin(), dcs_.end(), [bitmap](const auto& entry) { return entry.second.selected == bitmap; });
+}
+
+void MemoryDcs::DeleteBitmap(Hbitmap bitmap) {
+  if (SelectedAnywhere(bitmap)) return;
+  bitmaps_.erase(bitmap);
+}
+
+const MemoryDcs::Bitmap* MemoryDcs::Find(Hbitmap bitmap) const {
+  auto it = bitmaps_.find(bitmap);
+  return it == bitmaps_.end() ? nullptr : it->second.get();
+}
+
+BgrSurface MemoryDcs::Surface(Hbitmap bitmap) const {
+  const Bitmap* b = Find(bitmap);
+  if (!b) return {};
+  return BgrSurface{b->width, b->height, b->stride, b->bits.data()};
+}
+
+BitmapDescription MemoryDcs::Describe(Hbitmap bitmap) const {
+  const Bitmap* b = Find(bitmap);
+  if (!b) return {};
+  return BitmapDescription{b->width, b->height, b->stride, b->bits.data()};
+}
+
+void MemoryDcs::Copy(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+                     Long sourceY) {
+  if (width <= 0 || height <= 0) return;
+  const BgrSurface from = SelectedSurface(source);
+  auto to = bitmaps_.find(SelectedBitmap(destination));
+  if (!from.bits || to == bitmaps_.end()) return;
+  Bitmap& into = *to->second;
+  // Clip the rectangle to both bitmaps, then copy row by row (rows addressed top-down).
+  // The rows are moved, not copied, since source and destination may be one bitmap.
+  const Long x0 = std::max({0, -x, -sourceX});
+  const Long y0 = std::max({0, -y, -sourceY});
+  const Long x1 = std::min({width, into.width - x, from.width - sourceX});
+  const Long y1 = std::min({height, into.height - y, from.height - sourceY});
+  if (x0 >= x1 || y0 >= y1) return;
+  for (Long row = y0; row < y1; ++row) {
+    const std::uint8_t* s = from.bits + static_cast<std::size_t>(from.height - 1 - (sourceY + row)) * from.stride +
+                            static_cast<std::size_t>(sourceX + x0) * 3;
+    std::uint8_t* d = into.bits.data() + static_cast<std::size_t>(into.height - 1 - (y + row)) * into.stride +
+                      static_cast<std::size_t>(x + x0) * 3;
+    std::memmove(d, s, static_cast<std::size_t>(x1 - x0) * 3);
+  }
+}
+
+PictureLoad MemoryDcs::LoadPicture(const std::string& path) {
+  DecodeResult decoded = DecodeJpegFile(path);
+  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
+  const DecodedPicture& picture = decoded.picture;
+  const Hbitmap handle = NewBitmap(picture.width, picture.height);
+  Bitmap& b = *bitmaps_[handle];
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+  for (std::int32_t r = 0; r < picture.height; ++r) {
+    std::memcpy(b.bits.data() + static_cast<std::size_t>(r) * b.stride,
+                picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes, rowBytes);
+  }
+  return PictureLoad{handle, {}};
+}
+
+void MemoryDcs::ReleasePicture(Hbitmap picture) {
+  if (picture == kept_ || SelectedAnywhere(picture)) return;
+  bitmaps_.erase(picture);
+}
+
+}  // namespace dunmarrow

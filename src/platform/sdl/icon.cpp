@@ -1,0 +1,93 @@
+#include "platform/sdl/icon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dunmarrow {
+namespace {
+
+struct Colour {
+  double r, g, b;
+};
+
+// Straight-alpha "over": paints `c` with coverage `a` onto `under`.
+Colour Over(Colour under, Colour c, double a) {
+  return {under.r + (c.r - under.r) * a, under.g + (c.g - under.g) * a, under.b + (c.b - under.b) * a};
+}
+
+// Distance outside a rounded square of side `size` with corner radius `radius`
+// (negative inside).
+double RoundedSquareDistance(double x, double y, double size, double radius) {
+  const double half = size / 2;
+  const double qx = std::fabs(x - half) - (half - radius);
+  const double qy = std::fabs(y - half) - (half - radius);
+  const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+  return outside + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// Height of the mountain's ridge line at x (in pixels from the top; smaller is higher):
+// a main peak, a lower shoulder to its right and foothills falling to both edges.
+double Ridge(double x) {
+  const double main = 9.0 + std::fabs(x - 13.0) * 1.05;
+  const double shoulder = 15.0 + std::fabs(x - 23.0) * 0.95;
+  return std::min(main, shoulder);
+}
+
+// One sample of the icon at (x, y): colour and coverage.
+void Sample(double x, double y, Colour& colour, double& alpha) {
+  const double size = kIconSize;
+  alpha = RoundedSquareDistance(x, y, size, 6.0) <= 0 ? 1.0 : 0.0;
+  if (alpha == 0) return;
+
+  // Dusk sky: deep blue at the top to a warm grey-blue at the horizon.
+  const double t = y / size;
+  colour = Over(Colour{22, 30, 52}, Colour{92, 98, 120}, t);
+
+  // A low sun behind the shoulder.
+  const double sun = std::hypot(x - 22.5, y - 11.0);
+  if (sun < 5.0) colour = Over(colour, Colour{236, 190, 104}, 1.0);
+  else if (sun < 7.0) colour = Over(colour, Colour{236, 190, 104}, 0.25 * (7.0 - sun) / 2.0);
+
+  // The mountain, with snow above a line that follows the ridge down from the peak.
+  const double ridge = Ridge(x);
+  if (y >= ridge) {
+    const bool snow = y < 14.5 - std::fabs(x - 13.0) * 0.25 && y < ridge + 3.2;
+    const bool lit = x > 13.0 + (y - 9.0) * 0.15;  // the face toward the sun, right of the fall line
+    Colour rock = lit ? Colour{104, 116, 140} : Colour{60, 68, 90};
+    colour = snow ? Colour{238, 240, 246} : rock;
+  }
+  // A strip of dark ground at the foot.
+  if (y > 26.5) colour = Over(colour, Colour{20, 24, 34}, 0.9);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> IconPixels() {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kIconSize) * kIconSize, 0);
+  // Four by four samples per pixel smooth the edges.
+  constexpr int kSub = 4;
+  for (int py = 0; py < kIconSize; ++py) {
+    for (int px = 0; px < kIconSize; ++px) {
+      double r = 0, g = 0, b = 0, a = 0;
+      for (int sy = 0; sy < kSub; ++sy) {
+        for (int sx = 0; sx < kSub; ++sx) {
+          Colour c{0, 0, 0};
+          double alpha = 0;
+          Sample(px + (sx + 0.5) / kSub, py + (sy + 0.5) / kSub, c, alpha);
+          r += c.r * alpha;
+          g += c.g * alpha;
+          b += c.b * alpha;
+          a += alpha;
+        }
+      }
+      if (a == 0) continue;
+      auto channel = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+      const std::uint32_t alpha = channel(255.0 * a / (kSub * kSub));
+      pixels[static_cast<std::size_t>(py) * kIconSize + px] =
+          (alpha << 24) | (channel(r / a) << 16) | (channel(g / a) << 8) | channel(b / a);
+    }
+  }
+  return pixels;
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,400 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/sdl/icon.h"
+#include "platform/sdl/x11_pointer.h"
+#include "shell/window_layout.h"
+
+namespace dunmarrow {
+namespace {
+
+std::string NoDisplay(const std::string& why) {
+  return "no display: the viewer needs a graphical display (" + why + ")";
+}
+
+// Runs `call` with everything written to the standard error stream caught, and returns
+// that text. Xlib writes an X server's reason for refusing a connection there.
+template <typename Call>
+std::string CatchingStderr(Call call) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  std::FILE* caught = std::tmpfile();
+  if (saved < 0 || !caught || dup2(fileno(caught), STDERR_FILENO) < 0) {
+    if (caught) std::fclose(caught);
+    if (saved >= 0) close(saved);
+    call();
+    return {};
+  }
+  call();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(caught);
+  char piece[512];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, caught)) > 0;) text.append(piece, n);
+  std::fclose(caught);
+  return text;
+}
+
+// The first line of `text` that is not blank, or "".
+std::string FirstLine(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) return line;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The value of an SDL button in the program's sum of buttons held; 0 for the extra
+// buttons, which the program does not know.
+std::int16_t ButtonValue(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return kLeftButton;
+    case SDL_BUTTON_RIGHT:
+      return kRightButton;
+    case SDL_BUTTON_MIDDLE:
+      return kMiddleButton;
+    default:
+      return 0;
+  }
+}
+
+std::int16_t ButtonsHeld(Uint32 sdlState) {
+  std::int16_t held = 0;
+  if (sdlState & SDL_BUTTON_LMASK) held |= kLeftButton;
+  if (sdlState & SDL_BUTTON_RMASK) held |= kRightButton;
+  if (sdlState & SDL_BUTTON_MMASK) held |= kMiddleButton;
+  return held;
+}
+
+SDL_Scancode ScancodeOf(Key key) {
+  switch (key) {
+    case Key::Escape:
+      return SDL_SCANCODE_ESCAPE;
+    case Key::Left:
+      return SDL_SCANCODE_LEFT;
+    case Key::Up:
+      return SDL_SCANCODE_UP;
+    case Key::Right:
+      return SDL_SCANCODE_RIGHT;
+    case Key::Down:
+      return SDL_SCANCODE_DOWN;
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+void SetIcon(SDL_Window* window) {
+  std::vector<std::uint32_t> pixels = IconPixels();
+  SurfacePtr icon(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
+                                                     SDL_PIXELFORMAT_ARGB8888));
+  if (icon) SDL_SetWindowIcon(window, icon.get());
+}
+
+std::string BasePath() {
+  char* base = SDL_GetBasePath();
+  if (!base) return ".";
+  std::string path = base;
+  SDL_free(base);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+WindowPlatformOpen SdlPlatform::Open(Long width, Long height) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return {nullptr, NoDisplay("DISPLAY is not set")};
+
+  // The X11 driver or nothing: SDL would otherwise fall back to a driver that shows
+  // nothing and receives no input.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  // The window surface in plain shared memory. Without this SDL rebuilds the window
+  // through OpenGL at the first present, and the rebuilt window loses its shape and place.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  // An ordinary window: the screen saver runs as it would beside any other.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  int status = 0;
+  const std::string said = CatchingStderr([&status] { status = SDL_Init(SDL_INIT_VIDEO); });
+  if (status != 0) {
+    const std::string reason = FirstLine(said);
+    return {nullptr, NoDisplay(std::string("cannot connect to the X display \"") + display + "\": " +
+                               (reason.empty() ? SDL_GetError() : reason))};
+  }
+  std::fputs(said.c_str(), stderr);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) {
+    SDL_Quit();
+    return {nullptr, NoDisplay("SDL offers no X11 video driver")};
+  }
+  SDL_StopTextInput();  // keys are polled, never typed
+
+  SDL_Window* window =
+      SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    std::string fault =
+        std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
+    SDL_Quit();
+    return {nullptr, fault};
+  }
+  SetIcon(window);
+  return {std::unique_ptr<Platform>(new SdlPlatform(window, width, height)), {}};
+}
+
+SdlPlatform::SdlPlatform(SDL_Window* window, Long width, Long height)
+    : window_(window),
+      arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
+      moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)),
+      appPath_(BasePath()) {
+  image_.Resize(width, height);
+}
+
+SdlPlatform::~SdlPlatform() {
+  if (moveCursor_) SDL_FreeCursor(moveCursor_);
+  if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+// ---- The window -------------------------------------------------------------------------
+
+void SdlPlatform::SizeWindow(Long width, Long height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+  image_.Resize(width, height);
+  TouchAll();
+}
+
+void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                                       Long ellipseHeight) {
+  image_.SetRoundRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  // The X shape is the image's own region, pixel for pixel: opaque inside, clear outside.
+  const int w = image_.Width();
+  const int h = image_.Height();
+  SurfacePtr mask(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888));
+  if (mask) {
+    SDL_LockSurface(mask.get());
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * mask->pitch);
+      for (int x = 0; x < w; ++x) row[x] = image_.RegionContains(x, y) ? 0xFFFFFFFFu : 0u;
+    }
+    SDL_UnlockSurface(mask.get());
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    SDL_SetWindowShape(window_, mask.get(), &mode);
+  }
+  image_.PaintAll();
+  TouchAll();
+  Flush();
+}
+
+void SdlPlatform::SetWindowBackground(Hbitmap picture) {
+  memory_.Keep(picture);
+  image_.SetSkin(memory_.Surface(picture));
+  image_.PaintAll();
+  TouchAll();
+  Flush();
+}
+
+void SdlPlatform::SetLamps(std::span<const LampSpec> lamps) {
+  image_.SetLamps(lamps);
+  for (const LampSpec& lamp : lamps) Touch(Rect{lamp.left, lamp.top, lamp.left + lamp.width, lamp.top + lamp.height});
+  Flush();
+}
+
+void SdlPlatform::ShowWindowCentred() {
+  int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds{};
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+  SDL_SetWindowPosition(window_, bounds.x + (bounds.w - image_.Width()) / 2,
+                        bounds.y + (bounds.h - image_.Height()) / 2);
+  SDL_ShowWindow(window_);
+  shown_ = true;
+  image_.PaintAll();
+  TouchAll();
+  Flush();
+}
+
+void SdlPlatform::SetWindowTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void SdlPlatform::Touch(Rect rect) {
+  rect.left = std::max<Long>(rect.left, 0);
+  rect.top = std::max<Long>(rect.top, 0);
+  rect.right = std::min<Long>(rect.right, image_.Width());
+  rect.bottom = std::min<Long>(rect.bottom, image_.Height());
+  if (rect.Empty()) return;
+  if (touched_.Empty()) {
+    touched_ = rect;
+    return;
+  }
+  touched_ = Rect{std::min(touched_.left, rect.left), std::min(touched_.top, rect.top),
+                  std::max(touched_.right, rect.right), std::max(touched_.bottom, rect.bottom)};
+}
+
+void SdlPlatform::Flush() {
+  if (!shown_ || touched_.Empty()) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (!screen) return;
+  // The image's pixels as a surface of its own (top-down rows of R, G, B bytes), copied
+  // by SDL into whatever format the window surface has on this display.
+  SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image_.Rgb24().data()), image_.Width(),
+                                                       image_.Height(), 24, image_.Width() * 3, SDL_PIXELFORMAT_RGB24));
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect rect{touched_.left, touched_.top, touched_.right - touched_.left, touched_.bottom - touched_.top};
+  SDL_Rect onScreen = rect;
+  SDL_BlitSurface(source.get(), &rect, screen, &onScreen);
+  SDL_UpdateWindowSurfaceRects(window_, &onScreen, 1);
+  touched_ = Rect{};
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+Hdc SdlPlatform::CreateCompatibleDc(Hdc) { return memory_.CreateDc(); }
+
+Hbitmap SdlPlatform::CreateDibSection(Hdc, const BitmapInfo& info, Byte** bits) {
+  return memory_.CreateDibSection(info, bits);
+}
+
+void SdlPlatform::BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
+                         Long sourceY) {
+  if (destination != kWindowDc) {
+    memory_.Copy(destination, x, y, width, height, source, sourceX, sourceY);
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  const BgrSurface from = memory_.SelectedSurface(source);
+  if (!from.bits) return;
+  image_.CopyFrom(from, x, y, width, height, sourceX, sourceY);
+  Touch(Rect{x, y, x + std::min(width, from.width - sourceX), y + std::min(height, from.height - sourceY)});
+  Flush();
+}
+
+void SdlPlatform::DrawWindowLine(const WindowLine& line) {
+  image_.DrawLine(line);
+  const Long x = static_cast<Long>(std::floor(std::min(line.x0, line.x1)));
+  const Long right = static_cast<Long>(std::floor(std::max(line.x0, line.x1))) + 1;
+  const Long top = static_cast<Long>(std::floor(std::min(line.y0, line.y1)));
+  const Long bottom = static_cast<Long>(std::ceil(std::max(line.y0, line.y1))) + 1;
+  Touch(Rect{x, top, right, bottom});
+}
+
+// ---- Faults, time, keys, cursor, window position, events ------------------------------------
+
+void SdlPlatform::ShowStartupFault(const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr);
+}
+
+std::uint32_t SdlPlatform::Clock() { return SDL_GetTicks(); }
+
+bool SdlPlatform::KeyHeld(Key key) {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  const SDL_Scancode code = ScancodeOf(key);
+  return state && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
+}
+
+Point SdlPlatform::CursorPosition() {
+  // Asked of the X server itself: SDL's own global position is a copy it refreshes from
+  // raw input events, which may arrive after the motion event being handled, and a
+  // window dragged by a stale position would stop one step short of the cursor.
+  Point p;
+  if (QueryPointer(window_, p.x, p.y)) return p;
+  SDL_GetGlobalMouseState(&p.x, &p.y);
+  return p;
+}
+
+Point SdlPlatform::WindowPosition() {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  return Point{x, y};
+}
+
+void SdlPlatform::MoveWindow(Point topLeft) { SDL_SetWindowPosition(window_, topLeft.x, topLeft.y); }
+
+void SdlPlatform::CaptureMouse(bool on) {
+  // Fails while the window lacks the keyboard focus; X's own grab of the pointer while a
+  // button is held still sends every mouse event to the window then.
+  SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlPlatform::SetCursorShape(CursorShape shape) {
+  if (shape == cursorShape_) return;
+  cursorShape_ = shape;
+  SDL_Cursor* cursor = shape == CursorShape::Move ? moveCursor_ : arrowCursor_;
+  if (cursor) SDL_SetCursor(cursor);
+}
+
+bool SdlPlatform::PollEvent(WindowEvent& event) {
+  if (!inRound_) {
+    inRound_ = true;
+    Flush();
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        event = WindowEvent{WindowEvent::Kind::CloseRequest};
+        return true;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          event = WindowEvent{WindowEvent::Kind::CloseRequest};
+          return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          image_.PaintAll();
+          TouchAll();
+          Flush();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const std::int16_t value = ButtonValue(e.button.button);
+        if (value == 0) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        buttonsHeld_ = static_cast<std::int16_t>(down ? (buttonsHeld_ | value) : (buttonsHeld_ & ~value));
+        event = WindowEvent{down ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp, value, buttonsHeld_,
+                            e.button.x, e.button.y};
+        return true;
+      }
+      case SDL_MOUSEMOTION:
+        buttonsHeld_ = ButtonsHeld(e.motion.state);
+        event = WindowEvent{WindowEvent::Kind::MouseMove, 0, buttonsHeld_, e.motion.x, e.motion.y};
+        return true;
+      default:
+        break;
+    }
+  }
+  inRound_ = false;
+  return false;
+}
+
+// ---- The backend of this build ---------------------------------------------------------------
+
+WindowPlatformOpen OpenWindowPlatform() { return SdlPlatform::Open(kWindowWidth, kWindowHeight); }
+
+}  // namespace dunmarrow
