@@ -101,7 +101,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     platform.SetClock(static_cast<std::uint32_t>(options.clockStart + (pass - 1) * options.passMs));
     BeginPass(viewer);
 
-    if (options.dump.lastOnly ? last : options.dump.Wants(pass)) {
+    if (!options.dump.none && (options.dump.lastOnly ? last : options.dump.Wants(pass))) {
       const std::vector<std::uint8_t> bmp = BackBufferBmp(viewer.form);
       const std::string json = StateJson(pass, viewer.form, viewer.bytColumnTop, platform.Lamps());
       if (!WriteFile(outDir / DumpName("frame", pass, "bmp"), bmp.data(), bmp.size(), err) ||
