@@ -5,10 +5,14 @@
 //   3. lngFramesThisSecond + 1
 //   4. meter step (instruments/fps_meter.h)
 //   5. water step while blnWaves is on (assets/water.h)
-//   6. camera advance along the middle column's direction, (240 + lngHeading) / 360 rad
+//   6. camera advance along the middle column's direction, (240 + lngHeading) / 360 rad;
+//      a coordinate farther than 8192 cells from the origin is first moved back by whole
+//      map sides (exactly), so the view is the same landscape and precision never suffers
 //   7. RenderFrame (render/render_frame.h)
 //   8. keys, each tested once: Esc unloads (nothing after it runs); Left -9; Right +9;
-//      Up +0.1 while the speed is below 2; Down -0.1 while above 0.2 (single 0.200000003)
+//      Up +0.1 while the speed is below 2; Down -0.1 while above 0.2 (single 0.200000003).
+//      A turn past a Long limit moves the heading back by 825,413,760 instead, a multiple
+//      of the sky's 960 columns within 0.00043 units of 364,913 whole turns
 //   9. wait: process the waiting messages, read the clock, until more than 20 ms have
 //      passed since lngPassTime (modulo 2^32). Messages are processed at least once.
 // Clicks and drags run inside step 9, between two frames. A heading or speed change shows

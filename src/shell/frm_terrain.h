@@ -54,10 +54,12 @@ struct frmTerrain {
 
   // --- camera and steering (shell/frame_loop.h) ---------------------------------------
   Long lngMapSize = 0;     // 15 side of the square map in cells (width of the height map), power of two
-  Long lngHeading = 0;     // 16 heading, 1/360 radian; 172800 after Load; +-9 per pass while turning
+  Long lngHeading = 0;     // 16 heading, 1/360 radian; 172800 after Load; +-9 per pass while turning;
+                           //    moved back by 825,413,760 at the Long limits
   Single sngSpeed = 0;     // 17 map cells per pass; 1 after Load; one of 19 values from 0.199999928 to 2.00000024
-  Single sngCamX = 0;      // 18 camera x in cells, not wrapped; lngMapSize / 1.1 after Load
-  Single sngCamY = 0;      // 19 camera y in cells, not wrapped; lngMapSize / 2 after Load
+  Single sngCamX = 0;      // 18 camera x in cells; lngMapSize / 1.1 after Load. Not wrapped, but moved
+                           //    back by whole map sides once farther than 8192 cells from the origin
+  Single sngCamY = 0;      // 19 camera y in cells; lngMapSize / 2 after Load; moved back like sngCamX
 
   // --- banners (render/banner.h) ------------------------------------------------------
   std::vector<Byte> bytBanner1;  // 20 pixels of the first banner, rows of 1080 bytes, bottom row first; one trailing 0
