@@ -39,6 +39,13 @@ struct DecodeResult {
   std::string fault;  // when !ok: what is wrong, in words for the user ("not a JPEG file")
 };
 
+// Shared by the decoders, so both refuse the same pictures with the same words.
+DecodeResult DecodeFault(std::string text);
+// Whether a picture of this size is more than the viewer accepts (kMaxPictureSide,
+// kMaxDecodedBytes), and the fault that says so.
+bool PictureTooLarge(std::uint64_t width, std::uint64_t height);
+DecodeResult PictureSizeFault(std::uint64_t width, std::uint64_t height);
+
 // Decodes JPEG bytes held in memory.
 DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size);
 

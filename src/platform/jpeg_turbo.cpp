@@ -11,27 +11,9 @@
 namespace dunmarrow {
 namespace {
 
-DecodeResult Fault(std::string text) {
-  DecodeResult r;
-  r.fault = std::move(text);
-  return r;
-}
-
 struct HandleCloser {
   void operator()(void* h) const { tjDestroy(h); }
 };
-
-bool TooLarge(int width, int height) {
-  const std::uint64_t bytes = 3ull * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  return width > kMaxPictureSide || height > kMaxPictureSide || bytes > kMaxDecodedBytes;
-}
-
-DecodeResult SizeFault(int width, int height) {
-  char text[160];
-  std::snprintf(text, sizeof text, "picture is %d x %d, larger than the viewer accepts (16384 on a side, 256 MiB decoded)",
-                width, height);
-  return Fault(text);
-}
 
 // The size the first frame header claims, read from the markers themselves: the decoder
 // refuses sides above 65500 with a message of its own, and a claim that large must read
@@ -68,26 +50,26 @@ bool ClaimedSize(const std::uint8_t* data, std::size_t size, int& width, int& he
 
 DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
-    return Fault("not a JPEG file");
+    return DecodeFault("not a JPEG file");
   }
-  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return Fault("file too large for a picture");
+  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
   if (int claimedWidth = 0, claimedHeight = 0; ClaimedSize(data, size, claimedWidth, claimedHeight) &&
-                                               TooLarge(claimedWidth, claimedHeight)) {
-    return SizeFault(claimedWidth, claimedHeight);
+                                               PictureTooLarge(claimedWidth, claimedHeight)) {
+    return PictureSizeFault(claimedWidth, claimedHeight);
   }
   std::unique_ptr<void, HandleCloser> handle(tjInitDecompress());
-  if (!handle) return Fault("the JPEG decoder could not be started");
+  if (!handle) return DecodeFault("the JPEG decoder could not be started");
 
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
                           &subsampling, &colourspace) != 0) {
-    return Fault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
+    return DecodeFault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   if (colourspace != TJCS_GRAY && colourspace != TJCS_YCbCr && colourspace != TJCS_RGB) {
-    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
   }
-  if (width <= 0 || height <= 0) return Fault("picture has no pixels");
-  if (TooLarge(width, height)) return SizeFault(width, height);
+  if (width <= 0 || height <= 0) return DecodeFault("picture has no pixels");
+  if (PictureTooLarge(width, height)) return PictureSizeFault(width, height);
   const std::uint64_t bytes = 3ull * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 
   DecodeResult result;
@@ -100,7 +82,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   // file of many scans could keep the start busy for minutes.
   if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), result.picture.bgr.data(), width,
                     3 * width, height, TJPF_BGR, TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS) != 0) {
-    return Fault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
+    return DecodeFault(std::string("damaged JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   result.ok = true;
   return result;
@@ -108,21 +90,21 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
 
 DecodeResult DecodeJpegFile(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return Fault("file not found");
-  if (!std::filesystem::is_regular_file(path, ec)) return Fault("not a file");
+  if (!std::filesystem::exists(path, ec)) return DecodeFault("file not found");
+  if (!std::filesystem::is_regular_file(path, ec)) return DecodeFault("not a file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fault("file cannot be read");
+  if (!in) return DecodeFault("file cannot be read");
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (length < 0 || !in) return Fault("file cannot be read");
-  if (length == 0) return Fault("file is empty");
+  if (length < 0 || !in) return DecodeFault("file cannot be read");
+  if (length == 0) return DecodeFault("file is empty");
   // No picture the viewer accepts takes a file larger than its decoded size; reading a
   // larger file whole could exhaust memory before its header is even looked at.
-  if (static_cast<std::uint64_t>(length) > kMaxDecodedBytes) return Fault("file too large for a picture");
+  if (static_cast<std::uint64_t>(length) > kMaxDecodedBytes) return DecodeFault("file too large for a picture");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   in.read(reinterpret_cast<char*>(bytes.data()), length);
-  if (in.gcount() != length) return Fault("file could not be read");
+  if (in.gcount() != length) return DecodeFault("file could not be read");
   return DecodeJpegBytes(bytes.data(), bytes.size());
 }
 

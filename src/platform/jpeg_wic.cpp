@@ -23,12 +23,6 @@
 namespace dunmarrow {
 namespace {
 
-DecodeResult Fault(std::string text) {
-  DecodeResult r;
-  r.fault = std::move(text);
-  return r;
-}
-
 // Owns one reference to a COM object.
 template <typename T>
 class Com {
@@ -69,19 +63,6 @@ std::string Damaged(const char* step, HRESULT hr) {
   char text[160];
   std::snprintf(text, sizeof text, "damaged JPEG data: %s (error 0x%08lX)", step, static_cast<unsigned long>(hr));
   return text;
-}
-
-bool TooLarge(std::uint64_t width, std::uint64_t height) {
-  return width > static_cast<std::uint64_t>(kMaxPictureSide) || height > static_cast<std::uint64_t>(kMaxPictureSide) ||
-         3 * width * height > kMaxDecodedBytes;
-}
-
-DecodeResult SizeFault(std::uint64_t width, std::uint64_t height) {
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "picture is %llu x %llu, larger than the viewer accepts (16384 on a side, 256 MiB decoded)",
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
-  return Fault(text);
 }
 
 // What the markers of a JPEG file say before anything is decoded: the first frame header
@@ -161,69 +142,69 @@ constexpr int kMaxScans = 500;  // each scan passes over the whole picture again
 
 DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
-    return Fault("not a JPEG file");
+    return DecodeFault("not a JPEG file");
   }
-  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return Fault("file too large for a picture");
+  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
 
   const MarkerReading claims = ReadMarkers(data, size);
   switch (claims.frame) {
     case MarkerReading::Frame::None:
-      return Fault("picture has no pixels");
+      return DecodeFault("picture has no pixels");
     case MarkerReading::Frame::Cut:
-      return Fault("damaged JPEG data: the frame header is cut short");
+      return DecodeFault("damaged JPEG data: the frame header is cut short");
     case MarkerReading::Frame::AfterScan:
-      return Fault("damaged JPEG data: the picture data comes before its frame header");
+      return DecodeFault("damaged JPEG data: the picture data comes before its frame header");
     case MarkerReading::Frame::Found:
       break;
   }
-  if (TooLarge(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height))) {
-    return SizeFault(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height));
+  if (PictureTooLarge(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height))) {
+    return PictureSizeFault(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height));
   }
-  if (claims.width == 0 || claims.height == 0) return Fault("damaged JPEG data: the frame header claims no pixels");
+  if (claims.width == 0 || claims.height == 0) return DecodeFault("damaged JPEG data: the frame header claims no pixels");
   if (claims.precision != 8) {
-    return Fault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
+    return DecodeFault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
   }
   if (claims.components == 4) {
-    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
   }
   if (claims.components != 1 && claims.components != 3) {
-    return Fault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
+    return DecodeFault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
   }
-  if (!claims.endMarker) return Fault("damaged JPEG data: the picture data ends before its end marker");
-  if (claims.scans > kMaxScans) return Fault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
+  if (!claims.endMarker) return DecodeFault("damaged JPEG data: the picture data ends before its end marker");
+  if (claims.scans > kMaxScans) return DecodeFault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
 
   ComScope com;
-  if (!com.Usable()) return Fault("the JPEG decoder could not be started");
+  if (!com.Usable()) return DecodeFault("the JPEG decoder could not be started");
   Com<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(factory.Out())))) {
-    return Fault("the JPEG decoder could not be started");
+    return DecodeFault("the JPEG decoder could not be started");
   }
   Com<IWICStream> stream;
   HRESULT hr = factory->CreateStream(stream.Out());
   if (SUCCEEDED(hr)) hr = stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
-  if (FAILED(hr)) return Fault("the JPEG decoder could not be started");
+  if (FAILED(hr)) return DecodeFault("the JPEG decoder could not be started");
 
   // The JPEG decoder itself, not whichever decoder the container's bytes suggest.
   Com<IWICBitmapDecoder> decoder;
   if (FAILED(factory->CreateDecoder(GUID_ContainerFormatJpeg, nullptr, decoder.Out()))) {
-    return Fault("the JPEG decoder could not be started");
+    return DecodeFault("the JPEG decoder could not be started");
   }
   if (FAILED(hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand))) {
-    return Fault(Damaged("the header cannot be read", hr));
+    return DecodeFault(Damaged("the header cannot be read", hr));
   }
   Com<IWICBitmapFrameDecode> frame;
-  if (FAILED(hr = decoder->GetFrame(0, frame.Out()))) return Fault(Damaged("it holds no picture", hr));
+  if (FAILED(hr = decoder->GetFrame(0, frame.Out()))) return DecodeFault(Damaged("it holds no picture", hr));
 
   WICPixelFormatGUID format{};
-  if (FAILED(hr = frame->GetPixelFormat(&format))) return Fault(Damaged("its pixel format cannot be read", hr));
+  if (FAILED(hr = frame->GetPixelFormat(&format))) return DecodeFault(Damaged("its pixel format cannot be read", hr));
   if (IsEqualGUID(format, GUID_WICPixelFormat32bppCMYK)) {
-    return Fault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
   }
   UINT w = 0, h = 0;
-  if (FAILED(hr = frame->GetSize(&w, &h))) return Fault(Damaged("the header cannot be read", hr));
-  if (w == 0 || h == 0) return Fault("picture has no pixels");
-  if (TooLarge(w, h)) return SizeFault(w, h);
+  if (FAILED(hr = frame->GetSize(&w, &h))) return DecodeFault(Damaged("the header cannot be read", hr));
+  if (w == 0 || h == 0) return DecodeFault("picture has no pixels");
+  if (PictureTooLarge(w, h)) return PictureSizeFault(w, h);
   const std::uint64_t bytes = 3ull * w * h;
   const int width = static_cast<int>(w);
   const int height = static_cast<int>(h);
@@ -236,7 +217,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   if (IsEqualGUID(format, GUID_WICPixelFormat8bppGray)) {
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
     if (FAILED(hr = frame->CopyPixels(nullptr, w, static_cast<UINT>(grey.size()), grey.data()))) {
-      return Fault(Damaged("the picture data cannot be read", hr));
+      return DecodeFault(Damaged("the picture data cannot be read", hr));
     }
     for (std::size_t i = 0; i < grey.size(); ++i) {
       topDown[3 * i] = topDown[3 * i + 1] = topDown[3 * i + 2] = grey[i];
@@ -249,7 +230,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
                                  WICBitmapPaletteTypeCustom);
     }
     if (SUCCEEDED(hr)) hr = converter->CopyPixels(nullptr, rowBytes, static_cast<UINT>(bytes), topDown.data());
-    if (FAILED(hr)) return Fault(Damaged("the picture data cannot be read", hr));
+    if (FAILED(hr)) return DecodeFault(Damaged("the picture data cannot be read", hr));
   }
 
   DecodeResult result;
@@ -267,27 +248,27 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
 DecodeResult DecodeJpegFile(const std::string& path) {
   const std::wstring wide = win32::Wide(path);
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return Fault("file not found");
-  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fault("not a file");
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return DecodeFault("file not found");
+  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DecodeFault("not a file");
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fault("file cannot be read");
+  if (file == INVALID_HANDLE_VALUE) return DecodeFault("file cannot be read");
   struct Closer {
     HANDLE h;
     ~Closer() { CloseHandle(h); }
   } closer{file};
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0) return Fault("file cannot be read");
-  if (length.QuadPart == 0) return Fault("file is empty");
+  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0) return DecodeFault("file cannot be read");
+  if (length.QuadPart == 0) return DecodeFault("file is empty");
   // No picture the viewer accepts takes a file larger than its decoded size; reading a
   // larger file whole could exhaust memory before its header is even looked at.
-  if (static_cast<std::uint64_t>(length.QuadPart) > kMaxDecodedBytes) return Fault("file too large for a picture");
+  if (static_cast<std::uint64_t>(length.QuadPart) > kMaxDecodedBytes) return DecodeFault("file too large for a picture");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length.QuadPart));
   std::size_t got = 0;
   while (got < bytes.size()) {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
-    if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) return Fault("file could not be read");
+    if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) return DecodeFault("file could not be read");
     got += n;
   }
   return DecodeJpegBytes(bytes.data(), bytes.size());

@@ -1,24 +1,12 @@
 // dunmarrow-replay: runs the viewer's own start-up and frame loop without a window and
 // writes frames, states and window images to files. See replay/replay_options.h for the
 // command line and the script, replay/replay_run.h for how a pass runs.
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"
-
-namespace {
-
-std::string ExecutableFolder(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path().string();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace dunmarrow::replay;

@@ -66,6 +66,13 @@ void QueueClick(HeadlessPlatform& platform, int button) {
 
 }  // namespace
 
+std::string ExecutableFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path().string();
+}
+
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,
               std::ostream& out, std::ostream& err, const PassObserver& observer) {
   const std::filesystem::path outDir(options.out);

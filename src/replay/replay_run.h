@@ -21,6 +21,9 @@ namespace dunmarrow::replay {
 // (the soak run uses it). Returns false to stop the run with a failure.
 using PassObserver = std::function<bool(std::uint64_t pass, const Viewer& viewer)>;
 
+// The folder that holds the running executable, where its pictures lie by default.
+std::string ExecutableFolder(const char* argv0);
+
 // Runs the replay. Prints the closing line to `out` and messages to `err`; returns the
 // exit status: 0 done, 1 a picture fault or a dump that could not be written.
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,

@@ -321,13 +321,6 @@ class Checker {
   double prevX_ = 0, prevY_ = 0;
 };
 
-std::string ExecutableFolder(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -361,7 +354,7 @@ int main(int argc, char** argv) {
   std::string failure;
   const auto started = std::chrono::steady_clock::now();
   std::ostringstream out;
-  const int status = replay::RunReplay(options, events, ExecutableFolder(argv[0]), out, std::cerr,
+  const int status = replay::RunReplay(options, events, replay::ExecutableFolder(argv[0]), out, std::cerr,
                                        [&](std::uint64_t pass, const Viewer& v) {
                                          if (auto why = checker.Check(pass, v)) {
                                            failure = "pass " + std::to_string(pass) + ": " + *why;
