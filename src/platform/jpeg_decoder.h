@@ -46,6 +46,19 @@ DecodeResult DecodeFault(std::string text);
 bool PictureTooLarge(std::uint64_t width, std::uint64_t height);
 DecodeResult PictureSizeFault(std::uint64_t width, std::uint64_t height);
 
+// What the markers of a JPEG file say before anything is decoded: the first frame header
+// and, past the first scan, whether the data reaches its end marker and how many scans
+// it holds. The decoders hand a library only pictures whose claims the program accepts:
+// a library may allocate the whole picture as soon as it reads the header.
+struct MarkerReading {
+  enum class Frame { None, Found, Cut, AfterScan } frame = Frame::None;
+  int width = 0, height = 0, components = 0, precision = 0;
+  int scans = 0;
+  bool endMarker = false;
+};
+
+MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);
+
 // Decodes JPEG bytes held in memory.
 DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size);
 

@@ -15,37 +15,6 @@ struct HandleCloser {
   void operator()(void* h) const { tjDestroy(h); }
 };
 
-// The size the first frame header claims, read from the markers themselves: the decoder
-// refuses sides above 65500 with a message of its own, and a claim that large must read
-// like any other oversized picture. False when no frame header comes before the scan.
-bool ClaimedSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  std::size_t i = 2;  // after the start-of-image marker
-  while (i + 4 <= size) {
-    if (data[i] != 0xFF) return false;
-    const std::uint8_t marker = data[i + 1];
-    if (marker == 0xFF) {  // a fill byte before the marker
-      ++i;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-      i += 2;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) return false;  // end of image, start of scan
-    const std::size_t length = static_cast<std::size_t>(data[i + 2]) << 8 | data[i + 3];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (length < 7 || i + 9 > size) return false;
-      height = data[i + 5] << 8 | data[i + 6];
-      width = data[i + 7] << 8 | data[i + 8];
-      return true;
-    }
-    if (length < 2) return false;
-    i += 2 + length;
-  }
-  return false;
-}
-
 }  // namespace
 
 DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
@@ -53,9 +22,13 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
     return DecodeFault("not a JPEG file");
   }
   if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
-  if (int claimedWidth = 0, claimedHeight = 0; ClaimedSize(data, size, claimedWidth, claimedHeight) &&
-                                               PictureTooLarge(claimedWidth, claimedHeight)) {
-    return PictureSizeFault(claimedWidth, claimedHeight);
+  // The size the frame header claims, read from the markers themselves: the decoder
+  // refuses sides above 65500 with a message of its own, and a claim that large must read
+  // like any other oversized picture.
+  if (const MarkerReading claims = ReadMarkers(data, size);
+      claims.frame == MarkerReading::Frame::Found && PictureTooLarge(static_cast<std::uint64_t>(claims.width),
+                                                                      static_cast<std::uint64_t>(claims.height))) {
+    return PictureSizeFault(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height));
   }
   std::unique_ptr<void, HandleCloser> handle(tjInitDecompress());
   if (!handle) return DecodeFault("the JPEG decoder could not be started");
