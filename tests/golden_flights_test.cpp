@@ -1,12 +1,18 @@
 // Whole frames pinned: replay flights over the default world compared with the golden
-// results kept in tests/golden/flights.txt.
+// results kept in tests/golden/flights.txt. Beside it, tests/golden/frames/ keeps the
+// expected back buffer of every golden pass as a PNG; when a frame's hash differs, the
+// test writes the expected and the actual frame as pictures next to the dumps and names
+// the pass and the first pixel that differs.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "replay/dumps.h"
@@ -53,6 +59,75 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 std::filesystem::path GoldenFile() { return std::filesystem::path(DUNMARROW_SOURCE_DIR) / "tests/golden/flights.txt"; }
+std::filesystem::path GoldenFrame(const std::string& flight, std::uint64_t pass) {
+  return std::filesystem::path(DUNMARROW_SOURCE_DIR) / "tests/golden/frames" / (flight + DumpName("", pass, "png"));
+}
+
+// A frame as a picture: top-down rows of red, green, blue.
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The frame of a frame dump (a bottom-up BGR BMP of the back buffer).
+Picture FromBmp(const std::string& bmp) {
+  Picture p{480, 360, std::vector<std::uint8_t>(480 * 360 * 3)};
+  for (std::uint32_t y = 0; y < p.height; ++y) {
+    const char* row = bmp.data() + 54 + (p.height - 1 - y) * p.width * 3;
+    for (std::uint32_t x = 0; x < p.width * 3; x += 3) {
+      for (int k = 0; k < 3; ++k) p.rgb[y * p.width * 3 + x + static_cast<std::uint32_t>(k)] = static_cast<std::uint8_t>(row[x + 2 - k]);
+    }
+  }
+  return p;
+}
+
+bool WritePng(const std::filesystem::path& path, const Picture& p) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = p.width;
+  image.height = p.height;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.string().c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
+}
+
+std::optional<Picture> ReadPng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  Picture p{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
+  return p;
+}
+
+// What differs between the expected frame of a pass and the frame drawn: the pictures
+// written beside the dumps, and the first differing pixel in words.
+std::string ExplainFrame(const std::string& flight, std::uint64_t pass, const Picture& actual,
+                         const std::filesystem::path& out) {
+  const std::filesystem::path actualPath = out / DumpName("actual-frame", pass, "png");
+  const std::filesystem::path expectedPath = out / DumpName("expected-frame", pass, "png");
+  WritePng(actualPath, actual);
+  const std::optional<Picture> expected = ReadPng(GoldenFrame(flight, pass));
+  if (!expected) return "no expected frame " + GoldenFrame(flight, pass).string() + "; the frame drawn is " + actualPath.string();
+  WritePng(expectedPath, *expected);
+  for (std::uint32_t y = 0; y < actual.height; ++y) {
+    for (std::uint32_t x = 0; x < actual.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * actual.width + x) * 3;
+      if (std::equal(actual.rgb.begin() + static_cast<std::ptrdiff_t>(i), actual.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                     expected->rgb.begin() + static_cast<std::ptrdiff_t>(i))) {
+        continue;
+      }
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "pass %llu: first differing pixel at column %u, row %u from the top (back-buffer row %u): "
+                    "expected red %u green %u blue %u, drawn %u %u %u",
+                    static_cast<unsigned long long>(pass), x, y, actual.height - 1 - y, expected->rgb[i],
+                    expected->rgb[i + 1], expected->rgb[i + 2], actual.rgb[i], actual.rgb[i + 1], actual.rgb[i + 2]);
+      return std::string(text) + "; pictures: " + expectedPath.string() + ", " + actualPath.string();
+    }
+  }
+  return "pass " + std::to_string(pass) + ": the frame's pixels are as expected (the hash in the golden file is stale)";
+}
 
 // The lines of the golden file, by "flight pass".
 std::map<std::string, std::string> ReadGolden(std::string& header) {
@@ -96,9 +171,16 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
                     static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("window", pass, "png")))));
       fresh += std::string(line) + "\n";
       const std::string key = std::string(flight.name) + " " + std::to_string(pass);
+      const std::string frame = Slurp(out / DumpName("frame", pass, "bmp"));
+      if (update) {
+        ASSERT_TRUE(WritePng(GoldenFrame(flight.name, pass), FromBmp(frame)));
+        continue;
+      }
       const auto it = golden.find(key);
-      if (update) continue;
       ASSERT_NE(it, golden.end()) << "no golden result for " << key;
+      const std::vector<std::string> want = Split(it->second);
+      const std::vector<std::string> got = Split(line);
+      if (got[2] != want[2]) ADD_FAILURE() << key << ": " << ExplainFrame(flight.name, pass, FromBmp(frame), out);
       EXPECT_EQ(line, it->second) << "the dumps of this pass are kept in " << out.string()
                                   << " (frame, state, window) for a look";
     }
