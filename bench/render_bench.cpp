@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
+#include "platform/host/host_paths.h"
 #include "render/render_frame.h"
 #include "render/terrain_caster.h"
 #include "shell/frame_loop.h"
@@ -17,19 +18,15 @@
 namespace dunmarrow {
 namespace {
 
-std::string PictureFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? "." : exe.parent_path().string();
-}
-
 struct Loaded {
-  HeadlessPlatform platform{PictureFolder()};
+  HeadlessPlatform platform{ExecutableFolder(nullptr)};
   Viewer viewer{platform};
   bool ok = !Form_Load(viewer).has_value();
 };
 
-enum Lighting { kDay, kNight, kSpotlight };
+constexpr int kDay = static_cast<int>(Lighting::Day);
+constexpr int kNight = static_cast<int>(Lighting::Night);
+constexpr int kSpotlight = static_cast<int>(Lighting::Spotlight);
 
 // The flight: the start position, turning slowly right, 600 frames (past the banners).
 void Render(benchmark::State& state) {

@@ -7,14 +7,12 @@ set(DUNMARROW_PICTURES_DIR ${PROJECT_SOURCE_DIR}/pictures)
 
 set(_copied)
 foreach(_name IN LISTS DUNMARROW_PICTURE_NAMES)
-  if(EXISTS ${DUNMARROW_PICTURES_DIR}/${_name})
-    add_custom_command(
-      OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              ${DUNMARROW_PICTURES_DIR}/${_name} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name}
-      DEPENDS ${DUNMARROW_PICTURES_DIR}/${_name}
-      COMMENT "Copying ${_name} beside the executables")
-    list(APPEND _copied ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name})
-  endif()
+  add_custom_command(
+    OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${DUNMARROW_PICTURES_DIR}/${_name} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name}
+    DEPENDS ${DUNMARROW_PICTURES_DIR}/${_name}
+    COMMENT "Copying ${_name} beside the executables")
+  list(APPEND _copied ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name})
 endforeach()
 add_custom_target(dunmarrow_pictures ALL DEPENDS ${_copied})

@@ -22,11 +22,12 @@
 #include <string>
 
 #include "assets/pictures.h"
+#include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/host/host_paths.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
-#include "shell/window_layout.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ void RemoveFolders() {
   std::abort();
 }
 
-std::filesystem::path ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) Fail("cannot find this program's folder");
-  return exe.parent_path();
-}
+std::filesystem::path ProgramFolder() { return ExecutableFolder(nullptr); }
 
 void CheckColumns(const Viewer& viewer) {
   const std::size_t step = viewer.form.blnHalfColumns ? 2 : 1;

@@ -2,7 +2,7 @@
 // split at each zero byte, as a command line.
 //
 // What is parsed must keep the parsers' promises, or the input aborts: script events with
-// passes from 1 to 1000000000 and FROM <= TO, held keys that are named, buttons 0 to 4,
+// passes from 1 to 1000000000 and FROM <= TO, held keys that are named, buttons of the table,
 // increasing line numbers, a refusal that names the script and its line on one line; a
 // dump list that can be asked about any pass; options within their documented ranges.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window_layout.h"
 #include "replay/replay_options.h"
 
 namespace {
@@ -39,7 +40,7 @@ void CheckScript(const std::string& text) {
         if (e.keys.empty()) Fail("a hold without keys");
         break;
       case ScriptEvent::Action::Click:
-        if (e.button < 0 || e.button > 4) Fail("button " + std::to_string(e.button));
+        if (e.button < 0 || static_cast<std::size_t>(e.button) >= kButtonCount) Fail("button " + std::to_string(e.button));
         break;
       case ScriptEvent::Action::Close:
         break;

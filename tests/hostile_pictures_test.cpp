@@ -12,7 +12,7 @@
 #include "assets/pictures.h"
 #include "fixtures/picture_fixtures.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 #include "replay/replay_run.h"
 #include "shell/lifecycle.h"
 

@@ -1,10 +1,10 @@
 // The option buttons with their lamps, and the frame-rate meter.
 #include <gtest/gtest.h>
 
+#include "base/window_layout.h"
 #include "fixtures/memory_world.h"
 #include "instruments/fps_meter.h"
 #include "instruments/option_buttons.h"
-#include "shell/window_layout.h"
 
 namespace dunmarrow {
 namespace {
@@ -18,7 +18,7 @@ TEST(OptionButtons, ClickSequencesGiveTheirFlagsAndLamps) {
   struct Case {
     std::vector<Integer> clicks;
     bool night, spotlight, halfColumns, waves;
-    std::array<Rgb, 5> lamps;
+    std::vector<Rgb> lamps;
   };
   const Case cases[] = {
       {{}, false, false, true, true, {On, Off, Off, On, On}},

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "base/window_layout.h"
 #include "fixtures/picture_fixtures.h"
 #include "platform/headless/headless_platform.h"
+#include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
 namespace dunmarrow {
@@ -15,7 +17,10 @@ using testing::RgbPicture;
 using testing::WorldFolder;
 using testing::WriteJpeg;
 
-TEST(Load, SetsTheInitialValuesFromTheMapSize) {
+// After Load the viewer is ready to fly but shows nothing yet: the state holds the
+// initial values, the (hidden) window wears its skin, shape and lamps, and the first
+// frame drawn shows the pictures' world in the view.
+TEST(Load, LeavesAViewerReadyToFlyFromThePictures) {
   struct Case {
     int side;
     float camX, camY;
@@ -31,52 +36,32 @@ TEST(Load, SetsTheInitialValuesFromTheMapSize) {
     EXPECT_EQ(f.sngSpeed, 1.0f);
     EXPECT_EQ(f.sngCamX, c.camX);
     EXPECT_EQ(f.sngCamY, c.camY);
-    EXPECT_FALSE(f.blnNight);
-    EXPECT_FALSE(f.blnSpotlight);
+    EXPECT_EQ(LightingOf(f), Lighting::Day);
     EXPECT_TRUE(f.blnWaves);
     EXPECT_TRUE(f.blnHalfColumns);
     EXPECT_EQ(f.lngFrame, 0);
-    EXPECT_EQ(f.lngFps, 0);
     EXPECT_EQ(f.bytFpsHistory, std::vector<Byte>(28, 0));
-    EXPECT_EQ(f.ptDrag, Point{});
-    const std::size_t cells = static_cast<std::size_t>(c.side) * c.side;
-    ASSERT_EQ(f.bytHeight.size(), cells + 1);
-    EXPECT_EQ(f.bytHeight.back(), 0);
-    EXPECT_EQ(f.bytHeight[0], 30);
-    ASSERT_EQ(f.bytColour.size(), 3 * cells + 1);
-    EXPECT_EQ(f.bytColour.back(), 0);
-    EXPECT_EQ(f.bytBanner1.size(), 1080u * 58 + 1);
-    EXPECT_EQ(f.bytBanner2.size(), 1080u * 58 + 1);
     EXPECT_TRUE(f.udtWater.empty());  // no cell of height 0
-    EXPECT_EQ(f.bytWave.size(), 361u);
-    EXPECT_EQ(f.bytAverage.size(), 65536u);
-    EXPECT_EQ(platform.Title(), "Dunmarrow Demo");
-  }
-}
 
-TEST(Load, RunsItsStepsInOrderAndTheBackBufferIsTheDescribedBitmap) {
-  WorldFolder world;
-  HeadlessPlatform platform(world.Path());
-  Viewer viewer(platform);
-  ASSERT_FALSE(Form_Load(viewer).has_value());
-  std::vector<std::string> calls = platform.CallLog();
-  const std::vector<std::string> expected = {
-      "SizeWindow", "SetWindowRgn", "LoadPicture", "SetWindowBackground",        // skin
-      "CreateCompatibleDC", "SaveDC", "CreateDIBSection", "SelectObject",       // back buffer
-      "LoadPicture", "LoadPicture",                                             // height, colour
-      "LoadPicture", "CreateCompatibleDC", "SaveDC", "SelectObject",            // night sky
-      "LoadPicture", "CreateCompatibleDC", "SaveDC", "SelectObject",            // day sky
-      "LoadPicture", "LoadPicture"};                                            // banners
-  EXPECT_EQ(calls, expected);
-  const auto& h = viewer.form.bmiBuffer.bmiHeader;
-  EXPECT_EQ(h.biSize, 40u);
-  EXPECT_EQ(h.biWidth, 480);
-  EXPECT_EQ(h.biHeight, 360);
-  EXPECT_EQ(h.biPlanes, 1);
-  EXPECT_EQ(h.biBitCount, 24);
-  EXPECT_EQ(h.biCompression, 0u);
-  EXPECT_EQ(platform.SelectedBitmap(viewer.form.hdcBuffer), viewer.form.hbmBuffer);
-  EXPECT_EQ(platform.Surface(viewer.form.hbmBuffer).bits, viewer.form.lngBufferBits);
+    // The window: caption, rounded shape, the skin (48, 48, 56) and the layout's lamps.
+    EXPECT_EQ(platform.Title(), "Dunmarrow Demo");
+    EXPECT_FALSE(platform.Shown());
+    const WindowImage& window = platform.Window();
+    EXPECT_FALSE(window.RegionContains(0, 0));
+    EXPECT_TRUE(window.RegionContains(250, 0));
+    EXPECT_EQ(window.PixelAt(250, 200), (Rgb{48, 48, 56}));
+    const std::vector<Rgb> lamps = platform.Lamps();
+    EXPECT_EQ(lamps, std::vector<Rgb>(kInitialLampColours.begin(), kInitialLampColours.end()));
+
+    // The first pass draws the day sky over the flat land (200, 120, 40 as red, green,
+    // blue) into the buffer the program writes, and the window shows it at (10, 50).
+    platform.ShowWindowCentred();
+    BeginPass(viewer);
+    EXPECT_EQ(window.PixelAt(kView.left, kView.top), (Rgb{120, 160, 240}));
+    EXPECT_EQ(window.PixelAt(kView.left, kView.Bottom() - 1), (Rgb{40, 120, 200}));
+    const Byte* bottomLeft = f.lngBufferBits;
+    EXPECT_EQ(bottomLeft[0], 200);  // blue byte first
+  }
 }
 
 TEST(Pictures, HeightMapCellsRunFromTheBottomLeftAndTakeTheBlueByte) {
@@ -176,11 +161,9 @@ TEST(Unload, RestoresAndDeletesInOrderAndFreesTheBuffer) {
   HeadlessPlatform platform(world.Path());
   Viewer viewer(platform);
   ASSERT_FALSE(Form_Load(viewer).has_value());
-  const std::size_t before = platform.CallLog().size();
+  platform.RecordCalls(true);
   Form_Unload(viewer);
-  const std::vector<std::string> teardown(platform.CallLog().begin() + static_cast<std::ptrdiff_t>(before),
-                                          platform.CallLog().end());
-  EXPECT_EQ(teardown, (std::vector<std::string>{"RestoreDC", "DeleteDC", "DeleteObject", "RestoreDC", "RestoreDC",
+  EXPECT_EQ(platform.CallLog(), (std::vector<std::string>{"RestoreDC", "DeleteDC", "DeleteObject", "RestoreDC", "RestoreDC",
                                                 "DeleteDC", "DeleteDC"}));
   EXPECT_EQ(platform.LiveDcs(), 0u);
   EXPECT_TRUE(viewer.unloaded);

@@ -54,11 +54,7 @@ const PictureFile& PictureFileFor(PictureRole role) { return kFiles[static_cast<
 std::string PictureFileName(PictureRole role) { return PictureFileFor(role).literal + 1; }
 
 std::string PicturePath(const std::string& folder, PictureRole role) {
-  std::string path = folder + PictureFileFor(role).literal;
-#ifndef _WIN32
-  path[folder.size()] = '/';
-#endif
-  return path;
+  return PathInFolder(folder, PictureFileFor(role).literal);
 }
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,

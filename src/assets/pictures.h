@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/frm_terrain.h"
 #include "platform/platform.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 

@@ -6,7 +6,7 @@
 // simply sees the changed heights.
 #pragma once
 
-#include "shell/frm_terrain.h"
+#include "base/frm_terrain.h"
 
 namespace dunmarrow {
 

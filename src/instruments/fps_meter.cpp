@@ -2,23 +2,22 @@
 
 #include <algorithm>
 
-#include "shell/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace dunmarrow {
 namespace {
-constexpr double kBase = 40;
-constexpr double kTop = 13;
 constexpr Rgb kBackground{64, 64, 64};
 constexpr Rgb kValue{192, 192, 192};
 }  // namespace
 
-std::array<WindowLine, 56> MeterLines(const frmTerrain& form) {
-  std::array<WindowLine, 56> lines{};
+MeterLineList MeterLines(const frmTerrain& form) {
+  MeterLineList lines{};
+  const double base = kMeterBaseY;
   for (Long i = 0; i < kMeterBars; ++i) {
-    const double x = 432 + 2 * i;
+    const double x = kMeterFirstX + kMeterBarSpacing * i;
     const double sample = form.bytFpsHistory[static_cast<std::size_t>(i)];
-    lines[static_cast<std::size_t>(2 * i)] = WindowLine{x, kBase, x, kTop, kBackground};
-    lines[static_cast<std::size_t>(2 * i + 1)] = WindowLine{x, kBase, x, kBase - sample / 2, kValue};
+    lines[static_cast<std::size_t>(2 * i)] = WindowLine{x, base, x, static_cast<double>(kMeterTopY), kBackground};
+    lines[static_cast<std::size_t>(2 * i + 1)] = WindowLine{x, base, x, base - sample / 2, kValue};
   }
   return lines;
 }
@@ -30,7 +29,7 @@ void MeterStep(frmTerrain& form, FrameLoop& loop, Platform& platform) {
   if (!due) return;
   form.lngFps = loop.lngFramesThisSecond;
   std::copy(form.bytFpsHistory.begin() + 1, form.bytFpsHistory.end(), form.bytFpsHistory.begin());
-  form.bytFpsHistory[27] = static_cast<Byte>(form.lngFps & 0xFF);
+  form.bytFpsHistory.back() = static_cast<Byte>(form.lngFps & 0xFF);
   for (const WindowLine& line : MeterLines(form)) platform.DrawWindowLine(line);
   loop.lngMeterTime = loop.lngPassTime;
   loop.blnMeterStarted = true;

@@ -1,18 +1,55 @@
 #include "instruments/option_buttons.h"
 
-#include "shell/window_layout.h"
-
 namespace dunmarrow {
 
-std::array<Rgb, 5> LampColours(const frmTerrain& form) {
-  auto lamp = [](bool on) { return on ? kLampOn : kLampOff; };
-  return {lamp(!form.blnNight), lamp(form.blnNight), lamp(form.blnSpotlight), lamp(form.blnHalfColumns),
-          lamp(form.blnWaves)};
+void ApplyButtonAction(frmTerrain& form, ButtonAction action) {
+  switch (action) {
+    case ButtonAction::Day:
+      form.blnNight = false;
+      form.blnSpotlight = false;
+      break;
+    case ButtonAction::Night:
+      form.blnNight = true;
+      form.blnSpotlight = false;
+      break;
+    case ButtonAction::Spotlight:
+      form.blnNight = true;
+      form.blnSpotlight = !form.blnSpotlight;
+      break;
+    case ButtonAction::HalfColumns:
+      form.blnHalfColumns = !form.blnHalfColumns;
+      break;
+    case ButtonAction::Waves:
+      form.blnWaves = !form.blnWaves;
+      break;
+  }
 }
 
-std::array<LampSpec, 5> LampSpecs(const std::array<Rgb, 5>& colours) {
-  std::array<LampSpec, 5> lamps{};
-  for (std::size_t i = 0; i < lamps.size(); ++i) {
+bool LampLit(const frmTerrain& form, ButtonAction action) {
+  switch (action) {
+    case ButtonAction::Day:
+      return LightingOf(form) == Lighting::Day;
+    case ButtonAction::Night:
+      return LightingOf(form) != Lighting::Day;
+    case ButtonAction::Spotlight:
+      return LightingOf(form) == Lighting::Spotlight;
+    case ButtonAction::HalfColumns:
+      return form.blnHalfColumns;
+    case ButtonAction::Waves:
+      return form.blnWaves;
+  }
+  return false;
+}
+
+PerButton<Rgb> LampColours(const frmTerrain& form) {
+  PerButton<Rgb> colours{};
+  for (std::size_t i = 0; i < kButtonCount; ++i) colours[i] = LampLit(form, kOptionButtons[i].action) ? kLampOn : kLampOff;
+  return colours;
+}
+
+PerButton<LampSpec> LampSpecs(const PerButton<Rgb>& colours) {
+  PerButton<LampSpec> lamps{};
+  for (std::size_t i = 0; i < kButtonCount; ++i) {
     const AreaRect& r = shpButton[i];
     lamps[i] = LampSpec{r.left, r.top, r.width, r.height, colours[i]};
   }
@@ -20,30 +57,10 @@ std::array<LampSpec, 5> LampSpecs(const std::array<Rgb, 5>& colours) {
 }
 
 void lblButton_Click(frmTerrain& form, Platform& platform, Integer index) {
-  switch (index) {
-    case 0:
-      form.blnNight = false;
-      form.blnSpotlight = false;
-      break;
-    case 1:
-      form.blnNight = true;
-      form.blnSpotlight = false;
-      break;
-    case 2:
-      form.blnNight = true;
-      form.blnSpotlight = !form.blnSpotlight;
-      break;
-    case 3:
-      form.blnHalfColumns = !form.blnHalfColumns;
-      break;
-    case 4:
-      form.blnWaves = !form.blnWaves;
-      break;
-    default:
-      break;
+  if (index >= 0 && static_cast<std::size_t>(index) < kButtonCount) {
+    ApplyButtonAction(form, kOptionButtons[static_cast<std::size_t>(index)].action);
   }
-  const std::array<LampSpec, 5> lamps = LampSpecs(LampColours(form));
-  platform.SetLamps(lamps);
+  platform.SetLamps(LampSpecs(LampColours(form)));
 }
 
 }  // namespace dunmarrow

@@ -3,7 +3,10 @@
 // logic. Events travel the other way only as plain data returned by PollEvent.
 //
 // Backends: headless/ (in memory; tests and the replay tool), sdl/ (the Linux window),
-// win32/ (the Windows window, on the real user32, gdi32 and winmm services).
+// win32/ (the Windows window, on the real user32, gdi32 and winmm services). What they
+// share: software/ (device contexts, bitmaps and the window composed in memory, for the
+// backends without a drawing service of their own), pictures/ (JPEG decoding) and
+// host/ (the host's file system).
 //
 // Coordinates: window pixels have x to the right and y downward from the window's
 // top-left corner (the window has no border: its client area is the whole window);
@@ -15,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "shell/types.h"
+#include "base/types.h"
 
 namespace dunmarrow {
 
@@ -77,6 +80,11 @@ struct BitmapDescription {
   std::int32_t bmWidthBytes = 0;
   const std::uint8_t* bmBits = nullptr;  // bottom row first, blue-green-red pixels
 };
+
+// The path of a picture: the folder followed directly by the literal, which begins with
+// a backslash ("\\altitude.jpg"); on a host whose separator is another, the backslash
+// becomes that separator. Nothing else is added or removed.
+std::string PathInFolder(const std::string& folder, const char* literal);
 
 class Platform {
  public:

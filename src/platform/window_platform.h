@@ -14,8 +14,15 @@ struct WindowPlatformOpen {
   std::string fault;                   // then: one line saying why ("no display ...")
 };
 
-// Connects to the display and makes the (still hidden) window. Never falls back to an
-// off-screen driver: without a display it fails and says so.
-WindowPlatformOpen OpenWindowPlatform();
+// What the caller asks of the window backend.
+struct WindowRequest {
+  Long width = 0;       // the window's size, pixels
+  Long height = 0;
+  std::string appPath;  // what AppPath() answers: the folder the pictures are read from
+};
+
+// Connects to the display and makes the (still hidden) window of the requested size.
+// Never falls back to an off-screen driver: without a display it fails and says so.
+WindowPlatformOpen OpenWindowPlatform(const WindowRequest& request);
 
 }  // namespace dunmarrow

@@ -11,18 +11,17 @@
 #include <cstddef>
 #include <span>
 
+#include "base/frm_terrain.h"
+#include "base/window_layout.h"
 #include "platform/platform.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 
-inline constexpr Long kViewWidth = 480;
-inline constexpr Long kViewHeight = 360;
+// The buffer is the view the window shows (base/window_layout.h).
+inline constexpr Long kViewWidth = kView.width;    // 480
+inline constexpr Long kViewHeight = kView.height;  // 360
 inline constexpr Long kViewRowBytes = kViewWidth * 3;
 inline constexpr std::size_t kViewBytes = static_cast<std::size_t>(kViewRowBytes) * kViewHeight;  // 518,400
-// Where the view sits in the window.
-inline constexpr Long kViewLeft = 10;
-inline constexpr Long kViewTop = 50;
 
 // Byte index of pixel (column c, row r from the bottom) in a buffer `width` pixels wide.
 constexpr std::size_t PixelIndex(Long width, Long c, Long r) {

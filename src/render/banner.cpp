@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace dunmarrow {
 namespace {

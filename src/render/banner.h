@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "shell/frm_terrain.h"
+#include "base/frm_terrain.h"
 
 namespace dunmarrow {
 

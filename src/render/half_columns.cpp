@@ -1,6 +1,6 @@
 #include "render/half_columns.h"
 
-#include "shell/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace dunmarrow {
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
+#include "base/frm_terrain.h"
 #include "render/back_buffer.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 

@@ -24,7 +24,7 @@ void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColum
   // The present copies exactly the buffer: the strip right of it and below it keeps the
   // skin.
   const auto& h = form.bmiBuffer.bmiHeader;
-  platform.BitBlt(platform.WindowDc(), kViewLeft, kViewTop, h.biWidth, h.biHeight, form.hdcBuffer, 0, 0);
+  platform.BitBlt(platform.WindowDc(), kView.left, kView.top, h.biWidth, h.biHeight, form.hdcBuffer, 0, 0);
 }
 
 }  // namespace dunmarrow

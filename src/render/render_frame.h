@@ -11,9 +11,9 @@
 // it. It reads the state and writes only the back buffer, the window and bytColumnTop.
 #pragma once
 
+#include "base/frm_terrain.h"
 #include "platform/platform.h"
 #include "render/back_buffer.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 

@@ -1,6 +1,6 @@
 #include "render/sky.h"
 
-#include "shell/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace dunmarrow {
 
@@ -9,7 +9,7 @@ Long SkyOffset(Long heading) { return FlooredMod(heading, kSkyPeriod); }
 void DrawSky(const frmTerrain& form, Platform& platform) {
   const Long f = SkyOffset(form.lngHeading);
   const Long w = form.bmiBuffer.bmiHeader.biWidth;
-  const Hdc sky = form.blnNight ? form.hdcSkyNight : form.hdcSkyDay;
+  const Hdc sky = LightingOf(form) == Lighting::Day ? form.hdcSkyDay : form.hdcSkyNight;
   if (f < kSkyPeriod - w) {
     platform.BitBlt(form.hdcBuffer, 0, 0, w, kSkyRows, sky, f, 0);
   } else {

@@ -3,8 +3,8 @@
 // and moves one column per heading unit, the rate at which the terrain columns turn.
 #pragma once
 
+#include "base/frm_terrain.h"
 #include "platform/platform.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 

@@ -14,8 +14,8 @@
 //      Rows are filled strictly upward, so each pixel is written at most once, and
 //      bytColumnTop(g) records how many rows the column holds so far.
 //   5. Rows the terrain never reaches keep the sky.
-// At night each hit's colour is darkened and hazed by its distance; with the spotlight
-// the darkening fades toward the middle column.
+// In night and spotlight lighting (LightingOf) each hit's colour is darkened and hazed by
+// its distance; with the spotlight the darkening fades toward the middle column.
 //
 // Precision: every Single is stored as a 32-bit float after each step, except that within
 // the rows drawn at one sample the slope and height are carried in double and stored when
@@ -25,8 +25,8 @@
 
 #include <span>
 
+#include "base/frm_terrain.h"
 #include "render/back_buffer.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 
@@ -40,11 +40,11 @@ void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops colu
 // cell's index y * lngMapSize + x.
 std::size_t MapCell(Single x, Single y, Long mapSize);
 
-// The night shading of one cell colour (blue, green, red) seen at `step` samples from the
-// camera in column `g`: each byte times 1 - E / 128, plus a haze of step / 8 (twice for
+// The night shading of one cell colour (blue, green, red) seen `intStep` samples from the
+// camera in column `g`: each byte times 1 - E / 128, plus a haze of intStep / 8 (twice for
 // red), E being the distance, or with the spotlight the distance scaled by how far the
 // column lies from the middle. Results above 255 (possible only with the spotlight near
 // the middle) saturate at 255.
-void ShadeNight(Byte cell[3], Long g, Integer step, Long viewWidth, bool spotlight);
+void ShadeNight(Byte bytCell[3], Long g, Integer intStep, Long lngWidth, bool blnSpotlight);
 
 }  // namespace dunmarrow

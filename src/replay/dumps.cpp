@@ -65,7 +65,7 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
 }
 
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
-                      const std::array<Rgb, 5>& lamps) {
+                      std::span<const Rgb> lamps) {
   std::string json;
   char buf[64];
   auto add = [&](const char* text) { json += text; };

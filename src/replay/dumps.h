@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/window_image.h"
+#include "platform/software/window_image.h"
 #include "shell/viewer.h"
 
 namespace dunmarrow::replay {
@@ -19,7 +20,7 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form);
 // The state record after RenderFrame, as one JSON object. Singles with 9 significant
 // digits, which identify a single-precision value exactly.
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
-                      const std::array<Rgb, 5>& lamps);
+                      std::span<const Rgb> lamps);
 
 // The window as an 8-bit RGBA PNG; pixels outside the window's region have alpha 0.
 std::vector<std::uint8_t> WindowPng(const WindowImage& window);

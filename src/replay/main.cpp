@@ -5,10 +5,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/host/host_paths.h"
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"
 
 int main(int argc, char** argv) {
+  using namespace dunmarrow;
   using namespace dunmarrow::replay;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseCommandLine(args);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "base/window_layout.h"
+
 namespace dunmarrow::replay {
 namespace {
 
@@ -221,9 +223,10 @@ ScriptResult ParseScript(const std::string& text, const std::string& name) {
       }
     } else if (action == "click") {
       e.action = ScriptEvent::Action::Click;
-      if (words.size() != 3) return fail("'click' takes exactly one button index, 0 to 4");
+      const std::string indices = "0 to " + std::to_string(kButtonCount - 1);
+      if (words.size() != 3) return fail("'click' takes exactly one button index, " + indices);
       const auto index = ParseNumber(words[2]);
-      if (!index || *index > 4) return fail("button index must be 0 to 4, not '" + words[2] + "'");
+      if (!index || *index >= kButtonCount) return fail("button index must be " + indices + ", not '" + words[2] + "'");
       e.button = static_cast<int>(*index);
     } else if (action == "close") {
       e.action = ScriptEvent::Action::Close;

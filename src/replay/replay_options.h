@@ -6,7 +6,8 @@
 // Script: one event per line, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose
 // first non-blank character is '#' are ignored.
 //   hold KEY...   keys held during the key test of those passes (esc left right up down)
-//   click I       option button I (0 to 4) clicked during their message processing
+//   click I       option button I (an index into kOptionButtons, base/window_layout.h)
+//                 clicked during their message processing
 //   close         a close request during that pass's message processing
 #pragma once
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <ostream>
 
+#include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
-#include "shell/window_layout.h"
 
 namespace dunmarrow::replay {
 namespace {
@@ -66,13 +66,6 @@ void QueueClick(HeadlessPlatform& platform, int button) {
 
 }  // namespace
 
-std::string ExecutableFolder(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path().string();
-}
-
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,
               std::ostream& out, std::ostream& err, const PassObserver& observer) {
   const std::filesystem::path outDir(options.out);
@@ -94,51 +87,73 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   platform.ShowWindowCentred();
 
   ScriptCursor script(events);
-  for (std::uint64_t pass = 1; pass <= options.passes; ++pass) {
-    const std::vector<const ScriptEvent*>& now = script.At(pass);
-    bool esc = false, close = false;
-    for (const ScriptEvent* e : now) {
+  std::uint64_t pass = 0;
+  std::uint32_t passTime = 0;
+  std::uint64_t passFirstReading = 0;
+  // The simulated clock: the top of each pass reads the pass's own time; every reading
+  // after it, in the pass's wait, reads 21 ms later, so the wait processes the messages
+  // exactly once and ends.
+  platform.SetClockSource([&](std::uint64_t reading) {
+    return reading == passFirstReading ? passTime : passTime + kPassMs + 1;
+  });
+  const std::vector<const ScriptEvent*>* now = nullptr;
+  bool last = false;
+  bool close = false;
+  // After the frame of each pass: its dumps, the check, then the script's input for the
+  // key test and the message processing that follow.
+  const AfterFrame afterFrame = [&](Viewer& v) {
+    if (!options.dump.none && (options.dump.lastOnly ? last : options.dump.Wants(pass))) {
+      const std::vector<std::uint8_t> bmp = BackBufferBmp(v.form);
+      const std::string json = StateJson(pass, v.form, v.bytColumnTop, platform.Lamps());
+      if (!WriteFile(outDir / DumpName("frame", pass, "bmp"), bmp.data(), bmp.size(), err) ||
+          !WriteFile(outDir / DumpName("state", pass, "json"), json.data(), json.size(), err)) {
+        return false;
+      }
+      if (options.window) {
+        const std::vector<std::uint8_t> png = WindowPng(platform.Window());
+        if (!WriteFile(outDir / DumpName("window", pass, "png"), png.data(), png.size(), err)) return false;
+      }
+    }
+    if (observer && !observer(pass, v)) return false;
+
+    platform.ReleaseAllKeys();
+    for (const ScriptEvent* e : *now) {
+      if (e->action == ScriptEvent::Action::Hold) {
+        for (Key k : e->keys) platform.SetKeyHeld(k, true);
+      }
+    }
+    for (const ScriptEvent* e : *now) {
+      if (e->action == ScriptEvent::Action::Click) QueueClick(platform, e->button);
+    }
+    if (close) platform.PushEvent(WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0});
+    return true;
+  };
+
+  for (pass = 1; pass <= options.passes; ++pass) {
+    now = &script.At(pass);
+    bool esc = false;
+    close = false;
+    for (const ScriptEvent* e : *now) {
       if (e->action == ScriptEvent::Action::Close) close = true;
       if (e->action == ScriptEvent::Action::Hold && std::find(e->keys.begin(), e->keys.end(), Key::Escape) != e->keys.end()) {
         esc = true;
       }
     }
-    const bool last = pass == options.passes || esc || close;
+    last = pass == options.passes || esc || close;
+    passTime = static_cast<std::uint32_t>(options.clockStart + (pass - 1) * options.passMs);
+    passFirstReading = platform.ClockReadings();
 
-    platform.SetClock(static_cast<std::uint32_t>(options.clockStart + (pass - 1) * options.passMs));
-    BeginPass(viewer);
-
-    if (!options.dump.none && (options.dump.lastOnly ? last : options.dump.Wants(pass))) {
-      const std::vector<std::uint8_t> bmp = BackBufferBmp(viewer.form);
-      const std::string json = StateJson(pass, viewer.form, viewer.bytColumnTop, platform.Lamps());
-      if (!WriteFile(outDir / DumpName("frame", pass, "bmp"), bmp.data(), bmp.size(), err) ||
-          !WriteFile(outDir / DumpName("state", pass, "json"), json.data(), json.size(), err)) {
+    switch (RunPass(viewer, afterFrame)) {
+      case ViewerEnd::Running:
+        break;
+      case ViewerEnd::Escape:
+        out << "ended by esc at pass " << pass << "\n";
+        return 0;
+      case ViewerEnd::Close:
+        out << "ended by close at pass " << pass << "\n";
+        return 0;
+      case ViewerEnd::Stopped:
         return 1;
-      }
-      if (options.window) {
-        const std::vector<std::uint8_t> png = WindowPng(platform.Window());
-        if (!WriteFile(outDir / DumpName("window", pass, "png"), png.data(), png.size(), err)) return 1;
-      }
-    }
-    if (observer && !observer(pass, viewer)) return 1;
-
-    platform.ReleaseAllKeys();
-    for (const ScriptEvent* e : now) {
-      if (e->action == ScriptEvent::Action::Hold) {
-        for (Key k : e->keys) platform.SetKeyHeld(k, true);
-      }
-    }
-    if (TestKeys(viewer) == ViewerEnd::Escape) {
-      out << "ended by esc at pass " << pass << "\n";
-      return 0;
-    }
-    for (const ScriptEvent* e : now) {
-      if (e->action == ScriptEvent::Action::Click) QueueClick(platform, e->button);
-    }
-    if (close) platform.PushEvent(WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0});
-    if (DoEvents(viewer) == ViewerEnd::Close) {
-      out << "ended by close at pass " << pass << "\n";
-      return 0;
     }
   }
   out << "passes " << options.passes << " completed\n";

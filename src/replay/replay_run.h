@@ -1,11 +1,12 @@
 // A replay: the viewer's own start-up and frame loop on the headless backend, with a
 // simulated clock and scripted input, writing dumps of chosen passes.
 //
-// Each pass P: the clock reads clockStart + (P - 1) * passMs (modulo 2^32) at its top;
-// steps 1 to 7 run; the dumps of P are written; the keys the script holds for P are held
-// for the key test; then the messages are processed exactly once (the script's clicks in
-// line order, then a close request). The wait is not run as a loop: the clock simply
-// moves on to the next pass.
+// Each pass P is the viewer's own pass (RunPass, shell/frame_loop.h): the clock reads
+// clockStart + (P - 1) * passMs (modulo 2^32) at its top; steps 1 to 7 run; then, after
+// the frame, the dumps of P are written and the script's input for P is set up: the keys
+// it holds for the key test, its clicks (in line order) and a close request for the
+// messages. The wait reads the clock 21 ms after the top of the pass, so it processes
+// the messages exactly once; then the clock moves on to the next pass.
 #pragma once
 
 #include <functional>
@@ -20,9 +21,6 @@ namespace dunmarrow::replay {
 // Called after RenderFrame of every pass, before its key test, for checks of the state
 // (the soak run uses it). Returns false to stop the run with a failure.
 using PassObserver = std::function<bool(std::uint64_t pass, const Viewer& viewer)>;
-
-// The folder that holds the running executable, where its pictures lie by default.
-std::string ExecutableFolder(const char* argv0);
 
 // Runs the replay. Prints the closing line to `out` and messages to `err`; returns the
 // exit status: 0 done, 1 a picture fault or a dump that could not be written.

@@ -4,9 +4,9 @@
 
 #include "assets/pictures.h"
 #include "assets/water.h"
+#include "base/arithmetic.h"
 #include "instruments/fps_meter.h"
 #include "render/render_frame.h"
-#include "shell/arithmetic.h"
 #include "shell/lifecycle.h"
 #include "shell/mouse_areas.h"
 
@@ -125,8 +125,9 @@ ViewerEnd Wait(Viewer& viewer) {
   }
 }
 
-ViewerEnd RunPass(Viewer& viewer) {
+ViewerEnd RunPass(Viewer& viewer, const AfterFrame& afterFrame) {
   BeginPass(viewer);
+  if (afterFrame && !afterFrame(viewer)) return ViewerEnd::Stopped;
   if (const ViewerEnd end = TestKeys(viewer); end != ViewerEnd::Running) return end;
   return Wait(viewer);
 }

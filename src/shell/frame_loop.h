@@ -19,11 +19,18 @@
 // in the frame after the one during which the key was first seen.
 #pragma once
 
+#include <functional>
+
 #include "shell/viewer.h"
 
 namespace dunmarrow {
 
 inline constexpr std::uint32_t kPassMs = 20;  // a pass lasts more than this
+
+// A look at a pass right after its frame is drawn (step 7), before the keys are tested:
+// the replay tool writes its dumps and sets its scripted input here. Returning false
+// stops the pass there, with ViewerEnd::Stopped; the viewer is not unloaded.
+using AfterFrame = std::function<bool(Viewer&)>;
 
 // Steps 1 to 7.
 void BeginPass(Viewer& viewer);
@@ -34,8 +41,8 @@ ViewerEnd Wait(Viewer& viewer);
 // One round of message processing (DoEvents): handles every waiting event; a close
 // request unloads the viewer and ends the round at once.
 ViewerEnd DoEvents(Viewer& viewer);
-// One whole pass.
-ViewerEnd RunPass(Viewer& viewer);
+// One whole pass, steps 1 to 9, with the driver's look after step 7 when one is given.
+ViewerEnd RunPass(Viewer& viewer, const AfterFrame& afterFrame = nullptr);
 // The Activate event: shows nothing itself, runs passes until the viewer ends.
 ViewerEnd Activate(Viewer& viewer);
 

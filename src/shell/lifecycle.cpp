@@ -1,10 +1,10 @@
 #include "shell/lifecycle.h"
 
 #include "assets/water.h"
+#include "base/window_layout.h"
 #include "instruments/fps_meter.h"
 #include "instruments/option_buttons.h"
 #include "render/half_columns.h"
-#include "shell/window_layout.h"
 
 namespace dunmarrow {
 

@@ -1,17 +1,17 @@
 #include "shell/mouse_areas.h"
 
+#include "base/arithmetic.h"
+#include "base/window_layout.h"
 #include "instruments/option_buttons.h"
-#include "shell/arithmetic.h"
-#include "shell/window_layout.h"
 
 namespace dunmarrow {
 
-int AreaAt(Long x, Long y) {
-  if (lblMove.Contains(x, y)) return MouseAreas::kMove;
-  for (int i = static_cast<int>(lblButton.size()) - 1; i >= 0; --i) {
-    if (lblButton[static_cast<std::size_t>(i)].Contains(x, y)) return i;
+MouseArea AreaAt(Long x, Long y) {
+  if (lblMove.Contains(x, y)) return MouseArea::Move();
+  for (std::size_t i = kButtonCount; i-- > 0;) {
+    if (lblButton[i].Contains(x, y)) return MouseArea::Button(i);
   }
-  return MouseAreas::kNone;
+  return MouseArea::None();
 }
 
 void lblMove_MouseDown(frmTerrain& form, Platform& platform, Integer button) {
@@ -31,7 +31,8 @@ void lblMove_MouseMove(frmTerrain& form, Platform& platform, Integer buttons) {
 
 void HandleMouseEvent(Viewer& viewer, const WindowEvent& event) {
   MouseAreas& m = viewer.mouse;
-  const int under = AreaAt(event.x, event.y);
+  const MouseArea under = AreaAt(event.x, event.y);
+  using Kind = MouseArea::Kind;
   switch (event.kind) {
     case WindowEvent::Kind::MouseDown: {
       if (!m.capturing) {
@@ -40,30 +41,30 @@ void HandleMouseEvent(Viewer& viewer, const WindowEvent& event) {
         m.clickArmed = false;
         viewer.platform.CaptureMouse(true);
       }
-      if (m.captured == MouseAreas::kMove) {
+      if (m.captured.kind == Kind::Move) {
         lblMove_MouseDown(viewer.form, viewer.platform, event.button);
-      } else if (m.captured >= 0 && event.button == kLeftButton) {
+      } else if (m.captured.kind == Kind::Button && event.button == kLeftButton) {
         m.clickArmed = true;
       }
       break;
     }
     case WindowEvent::Kind::MouseMove: {
-      const int target = m.capturing ? m.captured : under;
-      viewer.platform.SetCursorShape(target == MouseAreas::kMove ? CursorShape::Move : CursorShape::Arrow);
-      if (target == MouseAreas::kMove) lblMove_MouseMove(viewer.form, viewer.platform, event.buttonsHeld);
+      const MouseArea target = m.capturing ? m.captured : under;
+      viewer.platform.SetCursorShape(target.kind == Kind::Move ? CursorShape::Move : CursorShape::Arrow);
+      if (target.kind == Kind::Move) lblMove_MouseMove(viewer.form, viewer.platform, event.buttonsHeld);
       break;
     }
     case WindowEvent::Kind::MouseUp: {
       if (!m.capturing) break;
-      if (m.captured >= 0 && m.captured != MouseAreas::kMove && event.button == kLeftButton) {
+      if (m.captured.kind == Kind::Button && event.button == kLeftButton) {
         if (m.clickArmed && under == m.captured) {
-          lblButton_Click(viewer.form, viewer.platform, static_cast<Integer>(m.captured));
+          lblButton_Click(viewer.form, viewer.platform, static_cast<Integer>(m.captured.button));
         }
         m.clickArmed = false;
       }
       if (event.buttonsHeld == 0) {
         m.capturing = false;
-        m.captured = MouseAreas::kNone;
+        m.captured = MouseArea::None();
         viewer.platform.CaptureMouse(false);
       }
       break;

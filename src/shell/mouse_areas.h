@@ -23,9 +23,9 @@
 
 namespace dunmarrow {
 
-// The area at window pixel (x, y): MouseAreas::kMove, a button index 0 to 4, or kNone.
-// On rows shared by two buttons the higher-numbered one takes the mouse.
-int AreaAt(Long x, Long y);
+// The area at window pixel (x, y): the drag area, an option button, or none. On rows
+// shared by two buttons the later one in the table takes the mouse.
+MouseArea AreaAt(Long x, Long y);
 
 // MouseDown and MouseMove of lblMove: only the button value is used.
 void lblMove_MouseDown(frmTerrain& form, Platform& platform, Integer button);

@@ -5,24 +5,36 @@
 
 #include <array>
 
+#include "base/frm_terrain.h"
 #include "platform/platform.h"
 #include "render/back_buffer.h"
-#include "shell/frm_terrain.h"
 
 namespace dunmarrow {
 
-// The transparent mouse areas' own state: which area holds the mouse capture while any
-// button is held, and whether a left press on an option button may still become a click.
-struct MouseAreas {
-  static constexpr int kNone = -1;
-  static constexpr int kMove = 5;  // lblMove; 0 to 4 are the option buttons
-  int captured = kNone;            // the area that went down first while no button was held
-  bool capturing = false;
-  bool clickArmed = false;         // the left button went down on the captured button
+// One of the transparent mouse areas over the skin: none, the drag area lblMove, or an
+// option button by its index into kOptionButtons.
+struct MouseArea {
+  enum class Kind : std::uint8_t { None, Move, Button };
+  Kind kind = Kind::None;
+  std::size_t button = 0;  // Kind::Button only
+
+  static constexpr MouseArea None() { return {}; }
+  static constexpr MouseArea Move() { return {Kind::Move, 0}; }
+  static constexpr MouseArea Button(std::size_t index) { return {Kind::Button, index}; }
+  friend bool operator==(const MouseArea&, const MouseArea&) = default;
 };
 
-// How the program ended (or that it has not).
-enum class ViewerEnd { Running, Escape, Close };
+// The mouse areas' own state: which area holds the mouse capture while any button is
+// held, and whether a left press on an option button may still become a click.
+struct MouseAreas {
+  MouseArea captured;       // the area that went down first while no button was held
+  bool capturing = false;
+  bool clickArmed = false;  // the left button went down on the captured button
+};
+
+// How the program ended (or that it has not). Stopped: a driver of the frame loop
+// stopped it after a frame (frame_loop.h); the viewer was not unloaded.
+enum class ViewerEnd { Running, Escape, Close, Stopped };
 
 struct Viewer {
   explicit Viewer(Platform& p) : platform(p) {}

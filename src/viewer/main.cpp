@@ -4,13 +4,15 @@
 // keeps it from starting, with one clear line and status 1.
 #include <cstdio>
 
+#include "base/window_layout.h"
+#include "platform/host/host_paths.h"
 #include "platform/window_platform.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
-int main() {
+int main(int, char** argv) {
   using namespace dunmarrow;
-  WindowPlatformOpen open = OpenWindowPlatform();
+  WindowPlatformOpen open = OpenWindowPlatform(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(argv[0])});
   if (!open.platform) {
     std::fprintf(stderr, "dunmarrow: %s\n", open.fault.c_str());
     return 1;

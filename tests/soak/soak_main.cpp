@@ -39,6 +39,7 @@
 
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/host/host_paths.h"
 #include "replay/replay_run.h"
 
 namespace {
@@ -135,7 +136,7 @@ std::vector<ScriptEvent> MakeInput(const Settings& s) {
       for (std::uint64_t c = 0; c < clicks && pass < last; ++c) {
         ScriptEvent e;
         e.action = ScriptEvent::Action::Click;
-        e.button = static_cast<int>(below(5));
+        e.button = static_cast<int>(below(kButtonCount));
         e.from = e.to = pass;
         e.line = ++line;
         events.push_back(e);
@@ -257,7 +258,8 @@ class Checker {
       why << "the option flags are not what the clicks made; ";
     }
     const auto& platform = static_cast<const HeadlessPlatform&>(v.platform);
-    if (platform.Lamps() != LampColours(f)) why << "the lamps do not show the flags; ";
+    const PerButton<Rgb> lamps = LampColours(f);
+    if (platform.Lamps() != std::vector<Rgb>(lamps.begin(), lamps.end())) why << "the lamps do not show the flags; ";
     CheckCamera(f, why);
     if (pass % every_ == 0) CheckFrame(v, why);
     ++checks_;
@@ -354,7 +356,7 @@ int main(int argc, char** argv) {
   std::string failure;
   const auto started = std::chrono::steady_clock::now();
   std::ostringstream out;
-  const int status = replay::RunReplay(options, events, replay::ExecutableFolder(argv[0]), out, std::cerr,
+  const int status = replay::RunReplay(options, events, ExecutableFolder(argv[0]), out, std::cerr,
                                        [&](std::uint64_t pass, const Viewer& v) {
                                          if (auto why = checker.Check(pass, v)) {
                                            failure = "pass " + std::to_string(pass) + ": " + *why;

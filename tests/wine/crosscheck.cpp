@@ -3,7 +3,7 @@
 //
 //   dunmarrow-crosscheck hash FILE...       per picture: "NAME WIDTH HEIGHT HASH", the
 //                                            FNV-1a 64 hash of the decoded bytes (the
-//                                            layout of platform/jpeg_decoder.h)
+//                                            layout of platform/pictures/picture_decoder.h)
 //   dunmarrow-crosscheck reencode IN OUT    decodes IN and writes it again with the
 //                                            baseline writer (tests/wine/baseline_jpeg.h):
 //                                            no subsampling, quantisation by 1, colour
@@ -25,7 +25,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 #include "wine/baseline_jpeg.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 #include "wine/baseline_jpeg.h"
 
 namespace dunmarrow {

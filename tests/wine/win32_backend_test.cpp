@@ -1,6 +1,6 @@
 // The Windows backend on the real user32 and gdi32 (run under wine, on a virtual X
 // display): what it paints agrees with the window's description in
-// platform/window_image.h, and its device contexts, bitmaps, window and messages behave
+// platform/software/window_image.h, and its device contexts, bitmaps, window and messages behave
 // as platform/platform.h says.
 #include <gtest/gtest.h>
 
@@ -13,11 +13,12 @@
 #include <string>
 #include <utility>
 
+#include "base/window_layout.h"
 #include "instruments/option_buttons.h"
+#include "platform/host/host_paths.h"
+#include "platform/software/window_image.h"
 #include "platform/win32/gdi_painting.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/window_image.h"
-#include "shell/window_layout.h"
 #include "wine/baseline_jpeg.h"
 
 namespace dunmarrow {
@@ -161,7 +162,7 @@ class Backend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string fault;
-    platform_ = Win32Platform::Create(fault);
+    platform_ = Win32Platform::Create(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(nullptr)}, fault);
     ASSERT_TRUE(platform_) << fault;
   }
   // Processes messages until none is waiting; returns the events in order.
@@ -424,6 +425,7 @@ TEST_F(Backend, NewLampColoursRepaintOnlyTheLamps) {
   EXPECT_EQ(GetPixel(dc, 300, 200), RGB(48, 48, 56));
 }
 
+// The folder the viewer asks for by default: the executable's, as the host tells it.
 TEST_F(Backend, AppPathIsTheExecutablesFolder) {
   const std::string folder = platform_->AppPath();
   ASSERT_FALSE(folder.empty());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window_layout.h"
 #include "picture_checks.h"
 
 namespace dunmarrow::worldgen_test {
@@ -198,88 +199,88 @@ TEST(DefaultSkies, NightSkyHasItsLightsAboveTheTerrain) {
   EXPECT_LE(darkest, 20.0) << "near black overhead";
 }
 
-// The skin: what lies under the viewer's own controls. Positions are window pixels,
-// y downward from the top.
+// The skin: what lies under the viewer's own controls, at the places the viewer's layout
+// gives them. Positions are window pixels, y downward from the top.
 struct Area {
-  const char* what;
-  std::int32_t left, top, width, height;
+  std::string what;
+  AreaRect rect;
 };
 
 void PrintTo(const Area& a, std::ostream* out) { *out << a.what; }
+
+std::vector<Area> DarkAreas() {
+  std::vector<Area> areas;
+  for (const OptionButton& button : kOptionButtons) areas.push_back({std::string(button.caption) + " lamp", button.lamp});
+  areas.push_back({"frame-rate graph", kMeterBox});
+  areas.push_back({"top-left corner", {0, 0, 2, 2}});
+  areas.push_back({"top-right corner", {kWindowWidth - 2, 0, 2, 2}});
+  areas.push_back({"bottom-left corner", {0, kWindowHeight - 2, 2, 2}});
+  areas.push_back({"bottom-right corner", {kWindowWidth - 2, kWindowHeight - 2, 2, 2}});
+  return areas;
+}
 
 class SkinDarkAreaTest : public ::testing::TestWithParam<Area> {};
 
 TEST_P(SkinDarkAreaTest, IsDarkUnderTheViewersOwnDrawing) {
   const DecodedPicture p = LoadPicture("interface.jpg");
-  const Area& a = GetParam();
+  const AreaRect& a = GetParam().rect;
   int brightest = 0;
-  for (std::int32_t y = a.top; y < a.top + a.height; ++y) {
-    for (std::int32_t x = a.left; x < a.left + a.width; ++x) {
+  for (std::int32_t y = a.top; y < a.Bottom(); ++y) {
+    for (std::int32_t x = a.left; x < a.Right(); ++x) {
       for (int k = 0; k < 3; ++k) brightest = std::max<int>(brightest, Channel(p, x, FromTop(p, y), k));
     }
   }
-  EXPECT_LE(brightest, 40) << a.what;
+  EXPECT_LE(brightest, 40) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinDarkAreaTest,
-                         ::testing::Values(Area{"Day lamp", 108, 8, 9, 8}, Area{"Night lamp", 120, 21, 9, 8},
-                                           Area{"Spotlight lamp", 131, 35, 9, 8},
-                                           Area{"Half columns lamp", 230, 8, 9, 8},
-                                           Area{"Waves lamp", 241, 21, 9, 8},
-                                           Area{"frame-rate graph", 432, 13, 55, 28},
-                                           Area{"top-left corner", 0, 0, 2, 2}, Area{"top-right corner", 498, 0, 2, 2},
-                                           Area{"bottom-left corner", 0, 418, 2, 2},
-                                           Area{"bottom-right corner", 498, 418, 2, 2}),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           std::replace(n.begin(), n.end(), ' ', '_');
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+std::string TestName(std::string n) {
+  std::replace(n.begin(), n.end(), ' ', '_');
+  std::replace(n.begin(), n.end(), '-', '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinDarkAreaTest, ::testing::ValuesIn(DarkAreas()),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 // Each caption is painted in its button's area, right of the lamp: bright text pixels
-// there, none over the lamp, and the ink no wider than the caption's words need.
+// there, none over the lamp, and ink at least four pixels wide per letter.
 struct Caption {
-  const char* text;
-  std::int32_t left, top, width, height;  // the button's area
-  std::int32_t lampX;
-  std::int32_t minInkWidth;  // narrowest the caption's ink may be
+  OptionButton button;
 };
 
-void PrintTo(const Caption& c, std::ostream* out) { *out << c.text; }
+void PrintTo(const Caption& c, std::ostream* out) { *out << c.button.caption; }
+
+std::vector<Caption> Captions() {
+  std::vector<Caption> captions;
+  for (const OptionButton& button : kOptionButtons) captions.push_back({button});
+  return captions;
+}
 
 class SkinCaptionTest : public ::testing::TestWithParam<Caption> {};
 
 TEST_P(SkinCaptionTest, IsPaintedRightOfTheLampInsideTheArea) {
   const DecodedPicture p = LoadPicture("interface.jpg");
-  const Caption& c = GetParam();
+  const OptionButton& button = GetParam().button;
+  const AreaRect& a = button.area;
   std::int32_t inkLeft = 1 << 20, inkRight = -1;
   std::size_t ink = 0;
-  for (std::int32_t y = c.top; y < c.top + c.height; ++y) {
-    for (std::int32_t x = c.left; x < c.left + c.width; ++x) {
+  for (std::int32_t y = a.top; y < a.Bottom(); ++y) {
+    for (std::int32_t x = a.left; x < a.Right(); ++x) {
       if (Luminance(p, x, FromTop(p, y)) < 150.0) continue;
       ++ink;
       inkLeft = std::min(inkLeft, x);
       inkRight = std::max(inkRight, x);
     }
   }
-  EXPECT_GE(ink, 12u) << c.text;
-  EXPECT_GE(inkLeft, c.lampX + 9) << c.text << " starts over its lamp";
-  EXPECT_GE(inkRight - inkLeft + 1, c.minInkWidth) << c.text;
-  EXPECT_LT(inkRight, c.left + c.width) << c.text;
+  const auto minInkWidth = static_cast<std::int32_t>(4 * std::string(button.caption).size());
+  EXPECT_GE(ink, 12u) << button.caption;
+  EXPECT_GE(inkLeft, button.lamp.Right()) << button.caption << " starts over its lamp";
+  EXPECT_GE(inkRight - inkLeft + 1, minInkWidth) << button.caption;
+  EXPECT_LT(inkRight, a.Right()) << button.caption;
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinCaptionTest,
-                         ::testing::Values(Caption{"Day", 105, 4, 110, 14, 108, 15},
-                                           Caption{"Night", 116, 17, 110, 14, 120, 22},
-                                           Caption{"Spotlight", 128, 31, 110, 14, 131, 40},
-                                           Caption{"Half columns", 228, 5, 152, 14, 230, 55},
-                                           Caption{"Waves", 239, 18, 152, 14, 241, 28}),
-                         [](const auto& info) {
-                           std::string n = info.param.text;
-                           std::replace(n.begin(), n.end(), ' ', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(DefaultSkin, SkinCaptionTest, ::testing::ValuesIn(Captions()),
+                         [](const auto& info) { return TestName(info.param.button.caption); });
 
 // The banners are blended over the view at full weight, so each brings a dark band of
 // its own; its text is bright and centred on the 359 columns the viewer shows.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 namespace dunmarrow::worldgen_test {
 

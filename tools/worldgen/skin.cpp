@@ -27,10 +27,10 @@ constexpr Colour kBrass{202.0f, 166.0f, 100.0f};
 // The corner radius of the window's outline, matching its region's 16 x 16 ellipses.
 constexpr float kCornerRadius = 8.0f;
 
-float Left(const Box& b) { return static_cast<float>(b.left); }
-float Top(const Box& b) { return static_cast<float>(b.top); }
-float Right(const Box& b) { return static_cast<float>(b.left + b.width); }
-float Bottom(const Box& b) { return static_cast<float>(b.top + b.height); }
+float Left(const AreaRect& b) { return static_cast<float>(b.left); }
+float Top(const AreaRect& b) { return static_cast<float>(b.top); }
+float Right(const AreaRect& b) { return static_cast<float>(b.Right()); }
+float Bottom(const AreaRect& b) { return static_cast<float>(b.Bottom()); }
 
 // Brushed metal: fine horizontal streaks over the base colour.
 void BrushedMetal(Canvas& skin, std::uint32_t seed) {
@@ -83,16 +83,16 @@ void Well(Canvas& skin, float left, float top, float right, float bottom, float 
 }
 
 void ViewFrame(Canvas& skin, const Font& bold) {
-  const float l = Left(kViewBox), t = Top(kViewBox), r = Right(kViewBox), b = Bottom(kViewBox);
+  const float l = Left(kView), t = Top(kView), r = Right(kView), b = Bottom(kView);
   // An outer raised lip, then the recess the view sits in.
   Bevel(skin, l - 3.0f, t - 3.0f, r + 3.0f, b + 3.0f, 3.0f, 1.0f, true, 0.6f);
   FillRoundedRect(skin, l - 3.0f, t - 3.0f, r + 3.0f, b + 3.0f, 3.0f, Colour{24.0f, 27.0f, 32.0f});
   Bevel(skin, l - 1.0f, t - 1.0f, r + 1.0f, b + 1.0f, 1.0f, 2.0f, false);
   FillRoundedRect(skin, l - 1.0f, t - 1.0f, r + 1.0f, b + 1.0f, 1.0f, kShadow);
   // Under the view: a dark panel with the world's name, seen for a moment at start.
-  for (std::int32_t y = kViewBox.top; y < kViewBox.top + kViewBox.height; ++y) {
-    const float v = static_cast<float>(y - kViewBox.top) / static_cast<float>(kViewBox.height);
-    for (std::int32_t x = kViewBox.left; x < kViewBox.left + kViewBox.width; ++x) {
+  for (std::int32_t y = kView.top; y < kView.top + kView.height; ++y) {
+    const float v = static_cast<float>(y - kView.top) / static_cast<float>(kView.height);
+    for (std::int32_t x = kView.left; x < kView.left + kView.width; ++x) {
       skin.At(x, y) = Mix(Colour{16.0f, 22.0f, 34.0f}, Colour{6.0f, 8.0f, 12.0f}, v);
     }
   }
@@ -145,7 +145,7 @@ void GripRidges(Canvas& skin, float left, float top, float bottom) {
 }
 
 void DragPlate(Canvas& skin, const Font& bold) {
-  const float l = Left(kDragBox), t = Top(kDragBox), r = Right(kDragBox), b = Bottom(kDragBox);
+  const float l = Left(lblMove), t = Top(lblMove), r = Right(lblMove), b = Bottom(lblMove);
   Bevel(skin, l, t, r, b, 5.0f, 1.0f, true);
   FillRoundedRect(skin, l, t, r, b, 5.0f, Colour{60.0f, 67.0f, 78.0f});
   FillRoundedRect(skin, l + 1.0f, t + 1.0f, r - 1.0f, b - 1.0f, 4.0f, Colour{50.0f, 56.0f, 66.0f});
@@ -161,19 +161,19 @@ void DragPlate(Canvas& skin, const Font& bold) {
 void OptionButtons(Canvas& skin, const Font& regular) {
   const TextStyle style{11, 0.0f};
   for (const OptionButton& button : kOptionButtons) {
-    const Box& a = button.area;
+    const AreaRect& a = button.area;
     // A plate one pixel inside the click area, so that stacked buttons stay apart.
     const float l = Left(a) + 0.5f, t = Top(a) + 1.0f, r = Right(a) - 0.5f, b = Bottom(a) - 1.0f;
     Bevel(skin, l, t, r, b, 3.0f, 1.0f, true, 0.7f);
     FillRoundedRect(skin, l, t, r, b, 3.0f, Colour{62.0f, 69.0f, 80.0f});
     FillRoundedRect(skin, l, t + 0.5f * (b - t), r, b, 3.0f, Colour{52.0f, 58.0f, 68.0f}, 0.7f);
     // The lamp's well: a little larger than the lamp, so a dark ring frames it.
-    const auto lx = static_cast<float>(button.lampX);
-    const auto ly = static_cast<float>(button.lampY);
-    Bevel(skin, lx - 1.5f, ly - 1.5f, lx + kLampWidth + 1.5f, ly + kLampHeight + 1.5f, 5.0f, 1.0f, false);
-    FillRoundedRect(skin, lx - 1.5f, ly - 1.5f, lx + kLampWidth + 1.5f, ly + kLampHeight + 1.5f, 5.0f, kWell);
+    const float lx = Left(button.lamp), ly = Top(button.lamp);
+    const float lr = Right(button.lamp), lb = Bottom(button.lamp);
+    Bevel(skin, lx - 1.5f, ly - 1.5f, lr + 1.5f, lb + 1.5f, 5.0f, 1.0f, false);
+    FillRoundedRect(skin, lx - 1.5f, ly - 1.5f, lr + 1.5f, lb + 1.5f, 5.0f, kWell);
     // The caption, right of the lamp, on the plate's middle.
-    const float x = lx + kLampWidth + 5.0f;
+    const float x = lr + 5.0f;
     const float baseline = t + 9.0f;
     regular.Draw(skin, button.caption, style, x, baseline + 1.0f, kShadow, 0.8f);
     regular.Draw(skin, button.caption, style, x, baseline, kCaption);

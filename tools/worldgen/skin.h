@@ -20,38 +20,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/window_layout.h"
 #include "canvas.h"
 #include "text.h"
 
 namespace dunmarrow::worldgen {
 
-inline constexpr std::int32_t kSkinWidth = 500;
-inline constexpr std::int32_t kSkinHeight = 420;
-
-struct Box {
-  std::int32_t left, top, width, height;
-};
-
-inline constexpr Box kViewBox{10, 50, 480, 360};
-inline constexpr Box kDragBox{5, 5, 86, 41};
-inline constexpr Box kMeterBox{432, 13, 55, 28};  // x 432 to 486, y 13 to 40
-
-struct OptionButton {
-  const char* caption;
-  Box area;        // the click area
-  std::int32_t lampX, lampY;  // top-left corner of the 9 x 8 lamp
-};
-
-inline constexpr std::int32_t kLampWidth = 9;
-inline constexpr std::int32_t kLampHeight = 8;
-
-inline constexpr OptionButton kOptionButtons[5] = {
-    {"Day", {105, 4, 110, 14}, 108, 8},
-    {"Night", {116, 17, 110, 14}, 120, 21},
-    {"Spotlight", {128, 31, 110, 14}, 131, 35},
-    {"Half columns", {228, 5, 152, 14}, 230, 8},
-    {"Waves", {239, 18, 152, 14}, 241, 21},
-};
+// The skin is the window's size; the places of the view, the drag area, the buttons with
+// their lamps and the meter are the viewer's own layout (base/window_layout.h).
+inline constexpr std::int32_t kSkinWidth = kWindowWidth;
+inline constexpr std::int32_t kSkinHeight = kWindowHeight;
 
 Canvas PaintSkin(const Font& regular, const Font& bold, std::uint32_t seed);
 

@@ -6,29 +6,28 @@
 //   - Keys are held or not as the driver sets them.
 //   - Window events are queued by the driver, or produced by a hook that runs each time
 //     the program begins to process its messages (once per round of PollEvent calls).
-//   - The window is a WindowImage: skin, lamps, meter lines and the presented view, with
-//     the rounded region as its shape.
-//   - Device contexts and bitmaps are MemoryDcs tables; bitmaps are bottom-up 24-bit
-//     DIBs with rows padded to four bytes, as the platform's own.
+//   - The window, the device contexts, the bitmaps and the pictures are those of the
+//     software platform (platform/software/software_platform.h): skin, lamps, meter lines
+//     and the presented view composed in a WindowImage, with the rounded region as its
+//     shape; bitmaps are bottom-up 24-bit DIBs with rows padded to four bytes.
+//   - On request it keeps a log of the drawing and picture operations called, by name,
+//     for the tests of the start-up and teardown order. It is off unless asked for, so a
+//     long run keeps nothing that grows with the number of passes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/memory_dcs.h"
-#include "platform/platform.h"
-#include "platform/window_image.h"
+#include "platform/software/software_platform.h"
 
 namespace dunmarrow {
 
-class HeadlessPlatform final : public Platform {
+class HeadlessPlatform final : public SoftwarePlatform {
  public:
   explicit HeadlessPlatform(std::string appPath);
-  ~HeadlessPlatform() override;
 
   // ---- Driving it ----------------------------------------------------------------------
   void SetClock(std::uint32_t reading) { clockReading_ = reading; clockSource_ = nullptr; }
@@ -42,17 +41,22 @@ class HeadlessPlatform final : public Platform {
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
   void SetCursor(Point screen) { cursor_ = screen; }
   void SetScreenSize(Long width, Long height) { screenWidth_ = width; screenHeight_ = height; }
+  // Starts (or stops) the log of operations called; starting it clears it.
+  void RecordCalls(bool on) {
+    recording_ = on;
+    calls_.clear();
+  }
 
   // ---- Looking at it -------------------------------------------------------------------
-  const WindowImage& Window() const { return window_; }
+  const WindowImage& Window() const { return image_; }
   std::uint64_t ClockReadings() const { return clockReadings_; }
   std::uint64_t MessageRounds() const { return messageRounds_; }
   bool Shown() const { return shown_; }
   const std::string& Title() const { return title_; }
   const std::vector<std::string>& StartupFaults() const { return faults_; }
   bool MouseCaptured() const { return captured_; }
-  // The lamp colours the window shows now, lamps 0 to 4.
-  std::array<Rgb, 5> Lamps() const;
+  // The colours of the lamps the window shows now, in the order they were given.
+  std::vector<Rgb> Lamps() const;
   CursorShape Cursor() const { return cursorShape_; }
   // Live objects: device contexts and bitmaps not yet deleted.
   std::size_t LiveDcs() const { return memory_.LiveDcs(); }
@@ -61,48 +65,27 @@ class HeadlessPlatform final : public Platform {
   Hbitmap SelectedBitmap(Hdc dc) const { return memory_.SelectedBitmap(dc); }
   // A bitmap's pixels as a bottom-up surface.
   BgrSurface Surface(Hbitmap bitmap) const { return memory_.Surface(bitmap); }
-  // The calls made, in order, by name ("SaveDC", "RestoreDC", "DeleteDC", ...), for the
-  // tests of the start-up and teardown order.
+  // The operations called since RecordCalls(true), in order ("SaveDC", "RestoreDC", ...).
   const std::vector<std::string>& CallLog() const { return calls_; }
 
-  // ---- Platform ------------------------------------------------------------------------
-  void SizeWindow(Long width, Long height) override;
-  void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
-                            Long ellipseHeight) override;
-  void SetWindowBackground(Hbitmap picture) override;
-  void SetLamps(std::span<const LampSpec> lamps) override;
+  // ---- Platform: what is its own --------------------------------------------------------
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override { title_ = title; }
-  Hdc WindowDc() override { return kWindowDc; }
-  Hdc CreateCompatibleDc(Hdc reference) override;
-  Long SaveDc(Hdc dc) override;
-  bool RestoreDc(Hdc dc, Long saved) override;
-  Hbitmap CreateDibSection(Hdc dc, const BitmapInfo& info, Byte** bits) override;
-  Hbitmap SelectBitmap(Hdc dc, Hbitmap bitmap) override;
-  void BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
-              Long sourceY) override;
-  void DeleteDc(Hdc dc) override;
-  void DeleteBitmap(Hbitmap bitmap) override;
-  void DrawWindowLine(const WindowLine& line) override;
-  std::string AppPath() override { return appPath_; }
-  PictureLoad LoadPicture(const std::string& path) override;
-  BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
-  void ReleasePicture(Hbitmap picture) override;
   void ShowStartupFault(const std::string& text) override { faults_.push_back(text); }
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override { return heldKeys_.count(key) != 0; }
   Point CursorPosition() override { return cursor_; }
   Point WindowPosition() override { return windowPos_; }
-  void MoveWindow(Point topLeft) override;
+  void MoveWindow(Point topLeft) override { windowPos_ = topLeft; }
   void CaptureMouse(bool on) override { captured_ = on; }
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
   bool PollEvent(WindowEvent& event) override;
 
  private:
-  static constexpr Hdc kWindowDc = static_cast<Hdc>(1);
+  void Called(const char* operation) override {
+    if (recording_) calls_.emplace_back(operation);
+  }
 
-  std::string appPath_;
-  WindowImage window_;
   bool shown_ = false;
   std::string title_;
   Point windowPos_;
@@ -122,8 +105,8 @@ class HeadlessPlatform final : public Platform {
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
 
-  MemoryDcs memory_;
   std::vector<std::string> faults_;
+  bool recording_ = false;
   std::vector<std::string> calls_;
 };
 

@@ -14,7 +14,6 @@
 
 #include "platform/sdl/icon.h"
 #include "platform/sdl/x11_pointer.h"
-#include "shell/window_layout.h"
 
 namespace dunmarrow {
 namespace {
@@ -111,18 +110,9 @@ void SetIcon(SDL_Window* window) {
   if (icon) SDL_SetWindowIcon(window, icon.get());
 }
 
-std::string BasePath() {
-  char* base = SDL_GetBasePath();
-  if (!base) return ".";
-  std::string path = base;
-  SDL_free(base);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
-WindowPlatformOpen SdlPlatform::Open(Long width, Long height) {
+WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return {nullptr, NoDisplay("DISPLAY is not set")};
 
@@ -150,8 +140,8 @@ WindowPlatformOpen SdlPlatform::Open(Long width, Long height) {
   SDL_StopTextInput();  // keys are polled, never typed
 
   SDL_Window* window =
-      SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+      SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(request.width),
+                             static_cast<unsigned>(request.height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) {
     std::string fault =
         std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
@@ -159,15 +149,15 @@ WindowPlatformOpen SdlPlatform::Open(Long width, Long height) {
     return {nullptr, fault};
   }
   SetIcon(window);
-  return {std::unique_ptr<Platform>(new SdlPlatform(window, width, height)), {}};
+  return {std::unique_ptr<Platform>(new SdlPlatform(window, request)), {}};
 }
 
-SdlPlatform::SdlPlatform(SDL_Window* window, Long width, Long height)
-    : window_(window),
+SdlPlatform::SdlPlatform(SDL_Window* window, const WindowRequest& request)
+    : SoftwarePlatform(request.appPath),
+      window_(window),
       arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
-      moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)),
-      appPath_(BasePath()) {
-  image_.Resize(width, height);
+      moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)) {
+  image_.Resize(request.width, request.height);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -183,13 +173,12 @@ void SdlPlatform::SizeWindow(Long width, Long height) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
-  image_.Resize(width, height);
-  TouchAll();
+  SoftwarePlatform::SizeWindow(width, height);
 }
 
 void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
                                        Long ellipseHeight) {
-  image_.SetRoundRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  SoftwarePlatform::SetWindowRoundRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
   // The X shape is the image's own region, pixel for pixel: opaque inside, clear outside.
   const int w = image_.Width();
   const int h = image_.Height();
@@ -207,23 +196,6 @@ void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bot
     mode.parameters.binarizationCutoff = 128;
     SDL_SetWindowShape(window_, mask.get(), &mode);
   }
-  image_.PaintAll();
-  TouchAll();
-  Flush();
-}
-
-void SdlPlatform::SetWindowBackground(Hbitmap picture) {
-  memory_.Keep(picture);
-  image_.SetSkin(memory_.Surface(picture));
-  image_.PaintAll();
-  TouchAll();
-  Flush();
-}
-
-void SdlPlatform::SetLamps(std::span<const LampSpec> lamps) {
-  image_.SetLamps(lamps);
-  for (const LampSpec& lamp : lamps) Touch(Rect{lamp.left, lamp.top, lamp.left + lamp.width, lamp.top + lamp.height});
-  Flush();
 }
 
 void SdlPlatform::ShowWindowCentred() {
@@ -235,13 +207,17 @@ void SdlPlatform::ShowWindowCentred() {
   SDL_ShowWindow(window_);
   shown_ = true;
   image_.PaintAll();
-  TouchAll();
-  Flush();
+  WindowImageChanged(WholeWindow(), true);
 }
 
 void SdlPlatform::SetWindowTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
-void SdlPlatform::Touch(Rect rect) {
+void SdlPlatform::WindowImageChanged(const WindowRect& rect, bool now) {
+  Touch(rect);
+  if (now) Flush();
+}
+
+void SdlPlatform::Touch(WindowRect rect) {
   rect.left = std::max<Long>(rect.left, 0);
   rect.top = std::max<Long>(rect.top, 0);
   rect.right = std::min<Long>(rect.right, image_.Width());
@@ -251,8 +227,8 @@ void SdlPlatform::Touch(Rect rect) {
     touched_ = rect;
     return;
   }
-  touched_ = Rect{std::min(touched_.left, rect.left), std::min(touched_.top, rect.top),
-                  std::max(touched_.right, rect.right), std::max(touched_.bottom, rect.bottom)};
+  touched_ = WindowRect{std::min(touched_.left, rect.left), std::min(touched_.top, rect.top),
+                        std::max(touched_.right, rect.right), std::max(touched_.bottom, rect.bottom)};
 }
 
 void SdlPlatform::Flush() {
@@ -269,38 +245,7 @@ void SdlPlatform::Flush() {
   SDL_Rect onScreen = rect;
   SDL_BlitSurface(source.get(), &rect, screen, &onScreen);
   SDL_UpdateWindowSurfaceRects(window_, &onScreen, 1);
-  touched_ = Rect{};
-}
-
-// ---- Drawing ------------------------------------------------------------------------------
-
-Hdc SdlPlatform::CreateCompatibleDc(Hdc) { return memory_.CreateDc(); }
-
-Hbitmap SdlPlatform::CreateDibSection(Hdc, const BitmapInfo& info, Byte** bits) {
-  return memory_.CreateDibSection(info, bits);
-}
-
-void SdlPlatform::BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
-                         Long sourceY) {
-  if (destination != kWindowDc) {
-    memory_.Copy(destination, x, y, width, height, source, sourceX, sourceY);
-    return;
-  }
-  if (width <= 0 || height <= 0) return;
-  const BgrSurface from = memory_.SelectedSurface(source);
-  if (!from.bits) return;
-  image_.CopyFrom(from, x, y, width, height, sourceX, sourceY);
-  Touch(Rect{x, y, x + std::min(width, from.width - sourceX), y + std::min(height, from.height - sourceY)});
-  Flush();
-}
-
-void SdlPlatform::DrawWindowLine(const WindowLine& line) {
-  image_.DrawLine(line);
-  const Long x = static_cast<Long>(std::floor(std::min(line.x0, line.x1)));
-  const Long right = static_cast<Long>(std::floor(std::max(line.x0, line.x1))) + 1;
-  const Long top = static_cast<Long>(std::floor(std::min(line.y0, line.y1)));
-  const Long bottom = static_cast<Long>(std::ceil(std::max(line.y0, line.y1))) + 1;
-  Touch(Rect{x, top, right, bottom});
+  touched_ = WindowRect{};
 }
 
 // ---- Faults, time, keys, cursor, window position, events ------------------------------------
@@ -367,8 +312,7 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           image_.PaintAll();
-          TouchAll();
-          Flush();
+          WindowImageChanged(WholeWindow(), true);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -395,6 +339,6 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
 
 // ---- The backend of this build ---------------------------------------------------------------
 
-WindowPlatformOpen OpenWindowPlatform() { return SdlPlatform::Open(kWindowWidth, kWindowHeight); }
+WindowPlatformOpen OpenWindowPlatform(const WindowRequest& request) { return SdlPlatform::Open(request); }
 
 }  // namespace dunmarrow

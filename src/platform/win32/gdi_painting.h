@@ -3,7 +3,7 @@
 // backend's DrawWindowLine; they draw on whatever device context they are given (the
 // window's, or a memory context in the tests), and call nothing back.
 //
-// The results are those described in platform/platform.h and platform/window_image.h:
+// The results are those described in platform/platform.h and platform/software/window_image.h:
 // a lamp is a filled oval of exactly the lamp's width and height, with no outline; a
 // meter line covers the rows platform.h gives for a WindowLine.
 #pragma once

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 #include "platform/win32/gdi_painting.h"
-#include "platform/win32/wide_text.h"
+#include "platform/host/wide_text.h"
 
 namespace dunmarrow {
 
@@ -38,8 +38,9 @@ std::int16_t ButtonsHeld(WPARAM wParam) {
 
 }  // namespace
 
-std::unique_ptr<Win32Platform> Win32Platform::Create(std::string& fault) {
+std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& request, std::string& fault) {
   std::unique_ptr<Win32Platform> platform(new Win32Platform());
+  platform->appPath_ = request.appPath;
   const HINSTANCE instance = GetModuleHandleW(nullptr);
 
   WNDCLASSEXW windowClass{};
@@ -285,21 +286,6 @@ void Win32Platform::DrawWindowLine(const WindowLine& line) { DrawLine(windowDc_,
 
 // ---- Pictures -----------------------------------------------------------------------
 
-std::string Win32Platform::AppPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) path.resize(slash);
-  return Utf8(path);
-}
-
 PictureLoad Win32Platform::LoadPicture(const std::string& path) {
   const DecodeResult decoded = DecodeJpegFile(path);
   if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
@@ -390,9 +376,9 @@ void Win32Platform::SetCursorShape(CursorShape shape) {
 
 }  // namespace win32
 
-WindowPlatformOpen OpenWindowPlatform() {
+WindowPlatformOpen OpenWindowPlatform(const WindowRequest& request) {
   WindowPlatformOpen open;
-  open.platform = win32::Win32Platform::Create(open.fault);
+  open.platform = win32::Win32Platform::Create(request, open.fault);
   return open;
 }
 

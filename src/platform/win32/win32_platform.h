@@ -7,7 +7,7 @@
 //     and the lamps (gdi_painting.h). SetLamps repaints only the lamps' rectangles.
 //   - Device contexts and bitmaps are the real GDI objects; the handles the program holds
 //     are the HDC and HBITMAP values themselves.
-//   - Pictures are decoded by the Windows Imaging Component (platform/jpeg_decoder.h)
+//   - Pictures are decoded by the Windows Imaging Component (platform/pictures/picture_decoder.h)
 //     into 24-bit bottom-up DIB sections, rows padded to four bytes.
 //   - PollEvent pumps the thread's messages one at a time (PeekMessage with PM_REMOVE)
 //     until the window procedure has queued an event for the program, and returns false
@@ -31,8 +31,8 @@ namespace dunmarrow::win32 {
 class Win32Platform final : public Platform {
  public:
   // Registers the window class and makes the hidden window; null with the reason in
-  // `fault` when that fails.
-  static std::unique_ptr<Win32Platform> Create(std::string& fault);
+  // `fault` when that fails. The window takes its size from the Load event.
+  static std::unique_ptr<Win32Platform> Create(const WindowRequest& request, std::string& fault);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -58,7 +58,7 @@ class Win32Platform final : public Platform {
   void DeleteDc(Hdc dc) override;
   void DeleteBitmap(Hbitmap bitmap) override;
   void DrawWindowLine(const WindowLine& line) override;
-  std::string AppPath() override;
+  std::string AppPath() override { return appPath_; }
   PictureLoad LoadPicture(const std::string& path) override;
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
   void ReleasePicture(Hbitmap picture) override;
@@ -81,6 +81,7 @@ class Win32Platform final : public Platform {
   // Whether `bitmap` is selected into one of the memory contexts made here.
   bool Selected(HBITMAP bitmap) const;
 
+  std::string appPath_;
   HWND window_ = nullptr;
   HDC windowDc_ = nullptr;
   HBITMAP skin_ = nullptr;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/window_image.h"
+#include "platform/software/window_image.h"
 
 namespace dunmarrow {
 

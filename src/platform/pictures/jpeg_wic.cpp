@@ -4,11 +4,11 @@
 // decoding (the frame header's claims, the end marker, the number of scans), then the
 // imaging component's JPEG decoder reads the picture from memory: frame 0 is converted to
 // 24-bit blue-green-red by a format converter and copied out top-down, and the rows are
-// reversed into the bottom-up layout of jpeg_decoder.h. The checks and the faults are
+// reversed into the bottom-up layout of picture_decoder.h. The checks and the faults are
 // those of the Linux decoder, word for word where the fault is the program's own; where
 // the decoder itself fails, "damaged JPEG data: " is followed by the step and the
 // component's error code.
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/host/wide_text.h"
 
 namespace dunmarrow {
 namespace {

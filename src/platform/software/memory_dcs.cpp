@@ -1,9 +1,9 @@
-#include "platform/memory_dcs.h"
+#include "platform/software/memory_dcs.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 namespace dunmarrow {
 

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "shell/types.h"
+#include "base/types.h"
 
 namespace dunmarrow {
 
@@ -68,7 +68,7 @@ struct frmTerrain {
   // --- frame count and meter (instruments/fps_meter.h) --------------------------------
   Long lngFrame = 0;       // 22 passes of the frame loop begun so far; the first frame drawn sees 1
   Long lngFps = 0;         // 23 passes counted in the last meter window; 0 until the first update
-  std::vector<Byte> bytFpsHistory;  // 24 the last 28 meter samples, oldest at index 0
+  std::vector<Byte> bytFpsHistory;  // 24 the last 28 meter samples (one per bar), oldest at index 0
 
   // --- options (instruments/option_buttons.h) -----------------------------------------
   bool blnNight = false;        // 25 night sky and night shading; off after Load
@@ -76,6 +76,17 @@ struct frmTerrain {
   bool blnWaves = false;        // 27 animated water; on after Load
   bool blnHalfColumns = false;  // 28 cast every second column and fill the others by means; on after Load
 };
+
+// The lighting mode: the pair (blnNight, blnSpotlight) seen as one of three states. The
+// option buttons move between them; the sky, the terrain's shading and the lamps all
+// read the mode from here. The pair (off, on) never arises (a Spotlight click always
+// turns the night on); it would read as Day.
+enum class Lighting : std::uint8_t { Day, Night, Spotlight };
+
+inline Lighting LightingOf(const frmTerrain& form) {
+  if (!form.blnNight) return Lighting::Day;
+  return form.blnSpotlight ? Lighting::Spotlight : Lighting::Night;
+}
 
 // The frame loop's own values: they live as long as the loop and are not part of the record.
 struct FrameLoop {

@@ -1,5 +1,5 @@
 // JPEG decoding with libjpeg-turbo's TurboJPEG interface (Linux and other POSIX builds).
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 #include <turbojpeg.h>
 

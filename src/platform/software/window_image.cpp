@@ -1,4 +1,4 @@
-#include "platform/window_image.h"
+#include "platform/software/window_image.h"
 
 #include <algorithm>
 #include <cmath>

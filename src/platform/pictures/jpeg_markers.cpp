@@ -2,7 +2,7 @@
 // before a library decodes anything.
 #include <cstdio>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 namespace dunmarrow {
 

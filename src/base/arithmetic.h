@@ -21,16 +21,39 @@
 
 namespace dunmarrow {
 
+// Values outside the Long range clamp to its ends. NaN cannot reach a conversion: the
+// program converts sample positions, shaded and blended colours and table entries, all
+// finite; should one arrive it gives 0.
+inline bool RoundHalfEvenClamps(double v, std::int32_t& clamped) {
+  if (!(v >= -2147483648.0)) {
+    clamped = v != v ? 0 : INT32_MIN;
+    return true;
+  }
+  if (v >= 2147483647.0) {
+    clamped = INT32_MAX;
+    return true;
+  }
+  return false;
+}
+
+// The rule stated plainly, with the C library's nearbyint: the reference that the
+// processor's conversion below is tested against.
+inline std::int32_t RoundHalfEvenPlain(double v) {
+  std::int32_t clamped = 0;
+  if (RoundHalfEvenClamps(v, clamped)) return clamped;
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
+
 inline std::int32_t RoundHalfEven(double v) {
-  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN maps to 0
-  if (v >= 2147483647.0) return INT32_MAX;
   // Both honour the current rounding mode, which the program never changes from
   // round-to-nearest-even. The processor's own conversion is used where there is one:
   // some C libraries' nearbyint is ten times slower, and the caster rounds twice a sample.
 #if defined(__SSE2__)
+  std::int32_t clamped = 0;
+  if (RoundHalfEvenClamps(v, clamped)) return clamped;
   return _mm_cvtsd_si32(_mm_set_sd(v));
 #else
-  return static_cast<std::int32_t>(std::nearbyint(v));
+  return RoundHalfEvenPlain(v);
 #endif
 }
 
