@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "replay/dumps.h"
@@ -148,7 +149,9 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
   std::string header;
   const std::map<std::string, std::string> golden = ReadGolden(header);
   const bool update = std::getenv("DUNMARROW_UPDATE_GOLDEN") != nullptr;
-  const std::filesystem::path work = std::filesystem::temp_directory_path() / "dunmarrow-golden";
+  // A folder of this run's own, so that runs side by side keep apart.
+  const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                     ("dunmarrow-golden-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(work);
   std::string fresh = header;
   for (const Flight& flight : kFlights) {

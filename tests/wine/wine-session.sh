@@ -3,8 +3,10 @@
 # scripts/test.d/40-windows.sh (and by hand: `. tests/wine/wine-session.sh; wine_session_start DIR`).
 #
 # wine_session_start DIR
-#   starts Xvfb on a free display (1024 x 768, 24 bits, white root window so that the
-#   window's cut-away corners are told apart), checks that it is alive and answers, and
+#   starts Xvfb on a display number the server picks itself (-displayfd), so that it
+#   never collides with another server started beside it (1024 x 768, 24 bits, white
+#   root window so that the window's cut-away corners are told apart), checks that it is
+#   alive and answers, and
 #   makes a new prefix in DIR/prefix: no Mono, no Gecko, unmanaged windows (without a
 #   window manager, managed ones take no focus and close slowly). The wine server is
 #   kept running until wine_session_stop. Exports DISPLAY, WINEPREFIX, WINEDEBUG,
@@ -22,15 +24,20 @@ wine_session_alive() {
 }
 
 wine_session_start() {
-  local dir="$1" n
+  local dir="$1" n=""
   mkdir -p "$dir"
-  # A display number with neither a lock nor a socket; X sockets are shared between the
-  # chroots of one machine, so the server's own answer is checked too.
-  for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -wr >"$dir/xvfb.log" 2>&1 &
+  # The server writes the number it took to the file descriptor given, once it listens.
+  rm -f "$dir/display"
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -wr 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
+  read -r -t 20 n <"$dir/display" || true
+  rm -f "$dir/display"
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/xvfb.log" >&2
+    return 1
+  fi
   export DISPLAY=":$n" XVFB_PID
   for _ in $(seq 1 100); do
     wine_session_alive && break
