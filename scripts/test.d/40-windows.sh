@@ -3,12 +3,12 @@
 # under wine, the smoke test of dunmarrow.exe in a wine window on a virtual X display,
 # and its frames compared byte for byte with the Linux build's.
 #
-# Builds in $TMPDIR (default /tmp), one folder per checkout, kept between runs so that a
-# second run builds only what changed; the wine prefix and the X display are made anew
-# for each run and removed at its end.
+# Builds in build-windows beside the sources (under DUNMARROW_BUILD_ROOT when that is
+# set), kept between runs so that a second run builds only what changed; the wine prefix
+# and the X display are made anew for each run and removed at its end.
 set -uo pipefail
 root="${DUNMARROW_ROOT:?}"
-work="${TMPDIR:-/tmp}/dunmarrow-windows-$(printf '%s' "$root" | md5sum | cut -c1-8)"
+work="${DUNMARROW_BUILD_ROOT:-$root}/build-windows"
 mkdir -p "$work"
 jobs="$(nproc)"
 failed=0

@@ -103,9 +103,14 @@ fi
 windows_paths "$windows"/*.jpg
 "$wine" "$windows/dunmarrow-crosscheck.exe" hash "${WINDOWS_PATHS[@]}" >"$work/default-windows.txt"
 decoded_apart=$(diff "$work/default-linux.txt" "$work/default-windows.txt" | sed -n 's/^< \([^ ]*\) .*/\1/p' | tr '\n' ' ')
-echo "note: default pictures the two decoders read differently: ${decoded_apart:-none}"
+# The two decoders are different libraries: their inverse transforms and colour
+# conversions round a little differently (by one level on a few pixels of a 4:4:4
+# picture, by up to 14 where chroma is subsampled 4:2:0), so a default picture may decode
+# a little differently, and so do the frames drawn from it. What counts is the check
+# above: from the same decoded pictures both builds draw the same frames.
+echo "note: default pictures the two decoders read differently (their rounding differs): ${decoded_apart:-none}"
 if replay_both "$linux" "$work/default" 2>/dev/null; then
-  echo "note: on the default pictures $(count_differences "$work/default" 2>/dev/null) of $(ls "$work/default-linux" | wc -l) dumps differ"
+  echo "note: so on the default pictures $(count_differences "$work/default" 2>/dev/null) of $(ls "$work/default-linux" | wc -l) dumps differ; drawn from the same decoded pictures, none does (above)"
 fi
 "$linux/dunmarrow-crosscheck" trig 0 400000 >"$work/trig-linux.txt"
 "$wine" "$windows/dunmarrow-crosscheck.exe" trig 0 400000 >"$work/trig-windows.txt"
