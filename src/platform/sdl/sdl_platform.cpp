@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/sdl/icon.h"
+#include "base/program_icon.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -103,8 +103,10 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// The program's icon at the size window managers ask for most.
 void SetIcon(SDL_Window* window) {
-  std::vector<std::uint32_t> pixels = IconPixels();
+  constexpr int kIconSize = 32;
+  std::vector<std::uint32_t> pixels = ProgramIcon(kIconSize);
   SurfacePtr icon(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
                                                      SDL_PIXELFORMAT_ARGB8888));
   if (icon) SDL_SetWindowIcon(window, icon.get());

@@ -23,7 +23,7 @@ namespace win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"DunmarrowViewerWindow";
-constexpr int kIconResource = 1;  // the icon group in dunmarrow_icon.rc
+constexpr int kIconResource = 1;  // the icon group of icons/dunmarrow.ico
 
 HDC AsDc(Hdc h) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(h)); }
 Hdc FromDc(HDC h) { return static_cast<Hdc>(reinterpret_cast<std::uintptr_t>(h)); }

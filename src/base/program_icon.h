@@ -1,23 +1,33 @@
-#include "platform/sdl/icon.h"
+// The program's icon: a mountain under a low sun on a rounded dusk-blue tile, painted in
+// code so that every place that shows it draws the same picture: the Linux window's icon,
+// and the icon files the icon tool writes (tools/icons: the desktop's icon theme and the
+// Windows executable's icon, committed in icons/).
+#pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace dunmarrow {
-namespace {
+
+namespace icon_drawing {
+
+// The design is laid out on a 32 x 32 grid; other sizes sample the same shapes.
+inline constexpr double kGrid = 32.0;
 
 struct Colour {
   double r, g, b;
 };
 
 // Straight-alpha "over": paints `c` with coverage `a` onto `under`.
-Colour Over(Colour under, Colour c, double a) {
+inline Colour Over(Colour under, Colour c, double a) {
   return {under.r + (c.r - under.r) * a, under.g + (c.g - under.g) * a, under.b + (c.b - under.b) * a};
 }
 
 // Distance outside a rounded square of side `size` with corner radius `radius`
 // (negative inside).
-double RoundedSquareDistance(double x, double y, double size, double radius) {
+inline double RoundedSquareDistance(double x, double y, double size, double radius) {
   const double half = size / 2;
   const double qx = std::fabs(x - half) - (half - radius);
   const double qy = std::fabs(y - half) - (half - radius);
@@ -25,55 +35,61 @@ double RoundedSquareDistance(double x, double y, double size, double radius) {
   return outside + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
-// Height of the mountain's ridge line at x (in pixels from the top; smaller is higher):
+// Height of the mountain's ridge line at x (grid units from the top; smaller is higher):
 // a main peak, a lower shoulder to its right and foothills falling to both edges.
-double Ridge(double x) {
+inline double Ridge(double x) {
   const double main = 9.0 + std::fabs(x - 13.0) * 1.05;
   const double shoulder = 15.0 + std::fabs(x - 23.0) * 0.95;
   return std::min(main, shoulder);
 }
 
-// One sample of the icon at (x, y): colour and coverage.
-void Sample(double x, double y, Colour& colour, double& alpha) {
-  const double size = kIconSize;
-  alpha = RoundedSquareDistance(x, y, size, 6.0) <= 0 ? 1.0 : 0.0;
+// One sample of the icon at grid point (x, y): colour and coverage.
+inline void Sample(double x, double y, Colour& colour, double& alpha) {
+  alpha = RoundedSquareDistance(x, y, kGrid, 6.0) <= 0 ? 1.0 : 0.0;
   if (alpha == 0) return;
 
   // Dusk sky: deep blue at the top to a warm grey-blue at the horizon.
-  const double t = y / size;
+  const double t = y / kGrid;
   colour = Over(Colour{22, 30, 52}, Colour{92, 98, 120}, t);
 
   // A low sun behind the shoulder.
   const double sun = std::hypot(x - 22.5, y - 11.0);
-  if (sun < 5.0) colour = Over(colour, Colour{236, 190, 104}, 1.0);
-  else if (sun < 7.0) colour = Over(colour, Colour{236, 190, 104}, 0.25 * (7.0 - sun) / 2.0);
+  if (sun < 5.0) {
+    colour = Over(colour, Colour{236, 190, 104}, 1.0);
+  } else if (sun < 7.0) {
+    colour = Over(colour, Colour{236, 190, 104}, 0.25 * (7.0 - sun) / 2.0);
+  }
 
   // The mountain, with snow above a line that follows the ridge down from the peak.
   const double ridge = Ridge(x);
   if (y >= ridge) {
     const bool snow = y < 14.5 - std::fabs(x - 13.0) * 0.25 && y < ridge + 3.2;
     const bool lit = x > 13.0 + (y - 9.0) * 0.15;  // the face toward the sun, right of the fall line
-    Colour rock = lit ? Colour{104, 116, 140} : Colour{60, 68, 90};
+    const Colour rock = lit ? Colour{104, 116, 140} : Colour{60, 68, 90};
     colour = snow ? Colour{238, 240, 246} : rock;
   }
   // A strip of dark ground at the foot.
   if (y > 26.5) colour = Over(colour, Colour{20, 24, 34}, 0.9);
 }
 
-}  // namespace
+}  // namespace icon_drawing
 
-std::vector<std::uint32_t> IconPixels() {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kIconSize) * kIconSize, 0);
-  // Four by four samples per pixel smooth the edges.
+// The icon at `size` x `size` pixels, rows top-down, each pixel one 32-bit value
+// 0xAARRGGBB (alpha 0 is transparent: the tile's cut corners). Each pixel is the mean
+// of 4 x 4 samples, so the edges are smooth at every size.
+inline std::vector<std::uint32_t> ProgramIcon(int size) {
+  using namespace icon_drawing;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
   constexpr int kSub = 4;
-  for (int py = 0; py < kIconSize; ++py) {
-    for (int px = 0; px < kIconSize; ++px) {
+  const double scale = kGrid / size;
+  for (int py = 0; py < size; ++py) {
+    for (int px = 0; px < size; ++px) {
       double r = 0, g = 0, b = 0, a = 0;
       for (int sy = 0; sy < kSub; ++sy) {
         for (int sx = 0; sx < kSub; ++sx) {
           Colour c{0, 0, 0};
           double alpha = 0;
-          Sample(px + (sx + 0.5) / kSub, py + (sy + 0.5) / kSub, c, alpha);
+          Sample((px + (sx + 0.5) / kSub) * scale, (py + (sy + 0.5) / kSub) * scale, c, alpha);
           r += c.r * alpha;
           g += c.g * alpha;
           b += c.b * alpha;
@@ -83,7 +99,7 @@ std::vector<std::uint32_t> IconPixels() {
       if (a == 0) continue;
       auto channel = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
       const std::uint32_t alpha = channel(255.0 * a / (kSub * kSub));
-      pixels[static_cast<std::size_t>(py) * kIconSize + px] =
+      pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)] =
           (alpha << 24) | (channel(r / a) << 16) | (channel(g / a) << 8) | channel(b / a);
     }
   }

@@ -1,0 +1,23 @@
+// The icon's files, made from the program's own drawing (base/program_icon.h):
+//
+//   - PNG files of the desktop's icon theme (hicolor), one per size;
+//   - the Windows icon file, holding 16, 24, 32 and 48 pixel images as 32-bit bitmaps
+//     with their transparency masks, and the 256 pixel image as a PNG.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace dunmarrow::icons {
+
+// The sizes of the icon theme's PNG files, and of the Windows icon's images.
+inline constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+inline constexpr int kWindowsSizes[] = {16, 24, 32, 48, 256};
+
+// The icon at `size` as an 8-bit RGBA PNG (straight alpha).
+std::vector<std::uint8_t> IconPng(int size);
+
+// The Windows icon file (.ico) with the images of kWindowsSizes.
+std::vector<std::uint8_t> IconIco();
+
+}  // namespace dunmarrow::icons

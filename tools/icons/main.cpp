@@ -1,0 +1,45 @@
+// dunmarrow-icons: writes the program's icon files from its own drawing.
+//
+//   dunmarrow-icons DIR
+//
+// writes DIR/hicolor/NxN/apps/dunmarrow.png for each size of the desktop's icon theme and
+// DIR/dunmarrow.ico for the Windows executable. The committed files in icons/ are this
+// tool's output (`dunmarrow-icons icons` makes them anew); a test checks they still are.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "icon_files.h"
+
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::cerr << "dunmarrow-icons: cannot write " << path.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace dunmarrow::icons;
+  if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
+    std::cerr << "usage: dunmarrow-icons DIR\n";
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  for (int size : kThemeSizes) {
+    const std::string box = std::to_string(size) + "x" + std::to_string(size);
+    if (!Write(out / "hicolor" / box / "apps" / "dunmarrow.png", IconPng(size))) return 1;
+  }
+  if (!Write(out / "dunmarrow.ico", IconIco())) return 1;
+  return 0;
+}
