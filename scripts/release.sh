@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds every file a user downloads, from the committed tree, into one folder:
+#
+#   ./scripts/release.sh [DIR]            (default: dist/ beside the sources)
+#
+#   dunmarrow-VERSION.tar.gz               the source tarball (git archive of HEAD)
+#   dunmarrow_VERSION_amd64.deb            the Debian package, built from that tarball
+#   dunmarrow-VERSION-windows-x86_64.zip   the Windows zip, cross-built from it
+#   SHA256SUMS                             their checksums (sha256sum -c SHA256SUMS)
+#
+# The files are built from HEAD, not from the working tree, so they are the same for
+# everyone who builds the same commit; uncommitted changes are refused rather than left
+# out silently. Installs the packages it needs (scripts/packages/) when they are missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dist="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
+cd "$root"
+
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release.sh: the tree has uncommitted changes; commit or stash them first (the release is built from HEAD)" >&2
+  exit 1
+fi
+version="$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
+"$root/scripts/deps.sh" build windows packaging
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/dunmarrow-release-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+jobs="$(nproc)"
+name="dunmarrow-$version"
+
+echo "Source tarball of $(git rev-parse --short HEAD)"
+git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$work/$name.tar.gz"
+tar -xzf "$work/$name.tar.gz" -C "$work"
+source="$work/$name"
+
+echo "Debian package"
+cmake -S "$source" -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_TESTS=OFF \
+  -DDUNMARROW_BUILD_BENCH=OFF >"$work/linux-configure.log"
+cmake --build "$work/linux" --parallel "$jobs" >"$work/linux-build.log" 2>&1 || { tail -n 30 "$work/linux-build.log" >&2; exit 1; }
+(cd "$work/linux" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { tail -n 30 "$work/cpack.log" >&2; exit 1; }
+deb="$(ls "$work/package"/*.deb)"
+
+echo "Windows zip"
+"$source/scripts/build-windows.sh" "$work/windows" >"$work/windows.log" 2>&1 || { tail -n 30 "$work/windows.log" >&2; exit 1; }
+
+rm -f "$dist/$name.tar.gz" "$dist/"dunmarrow_*.deb "$dist/"dunmarrow-*-windows-x86_64.zip "$dist/SHA256SUMS"
+cp "$work/$name.tar.gz" "$dist/"
+cp "$deb" "$dist/"
+cp "$work/windows/dunmarrow-windows-x86_64.zip" "$dist/$name-windows-x86_64.zip"
+(cd "$dist" && sha256sum "$name.tar.gz" "$(basename "$deb")" "$name-windows-x86_64.zip" >SHA256SUMS)
+
+echo "Wrote, in $dist:"
+(cd "$dist" && ls -l "$name.tar.gz" "$(basename "$deb")" "$name-windows-x86_64.zip" SHA256SUMS | awk '{printf "  %-45s %10d bytes\n", $9, $5}')
