@@ -6,7 +6,7 @@
 #
 # BUILD_DIR defaults to /tmp/dunmarrow-windows (or under $TMPDIR). The zip is
 # BUILD_DIR/dunmarrow-windows-x86_64.zip; it unpacks to a folder Dunmarrow with
-# dunmarrow.exe, the pictures and a short README.txt. Installs the packages it needs
+# dunmarrow.exe, the pictures, LICENSE.txt and a short README.txt. Installs the packages it needs
 # (scripts/packages/windows.txt) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,6 +35,7 @@ x86_64-w64-mingw32-strip -o "$stage/dunmarrow.exe" "$exe"
 for name in interface altitude texture skyn skyd banner1 banner2; do
   cp "$root/pictures/$name.jpg" "$stage/"
 done
+sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' >"$stage/README.txt" <<'TEXT'
 Dunmarrow - a real-time terrain flight viewer
 
