@@ -1,72 +1,93 @@
-# Installing: one folder that holds the viewer, the replay tool and the seven pictures.
-# The programs look for their pictures beside their own executable, so the folder runs
-# from anywhere, whatever the current directory:
+# Installing.
 #
-#   cmake --install build                      # /opt/dunmarrow (the default prefix is /opt)
-#   cmake --install build --prefix ~/games     # ~/games/dunmarrow
+# Linux: the programs read their pictures beside their own executable, so the programs
+# and the seven pictures go into one folder, PREFIX/lib/dunmarrow, with links to the
+# programs in PREFIX/bin; the menu entry, the icon theme's icons, the manual pages and
+# the copyright file go under PREFIX/share:
 #
-# CPack makes a Debian package of the same folder, installed at /opt/dunmarrow, with
-# the programs linked into /usr/bin (the Windows build: a zip of the folder):
+#   cmake --install build                      # /usr/local
+#   cmake --install build --prefix ~/.local    # your own, no root needed
 #
-#   cpack --config build/CPackConfig.cmake -B build/package
-
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX /opt CACHE PATH "Install prefix; the programs go into its folder dunmarrow" FORCE)
-endif()
-set(DUNMARROW_INSTALL_DIR dunmarrow CACHE STRING
-    "Folder, under the install prefix, of the viewer, the replay tool and the pictures")
+# The Debian package holds the same under /usr (CPack: `cpack -G DEB` in the build
+# folder, or scripts/release.sh). Windows: one folder with the exe and the pictures,
+# zipped (CPack ZIP; scripts/build-windows.sh makes the zip users get).
 
 set(_dunmarrow_programs)
-foreach(_program dunmarrow dunmarrow-replay)
+foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen)
   if(TARGET ${_program})
     list(APPEND _dunmarrow_programs ${_program})
   endif()
 endforeach()
-if(_dunmarrow_programs)
-  install(TARGETS ${_dunmarrow_programs} RUNTIME DESTINATION ${DUNMARROW_INSTALL_DIR})
-endif()
-
 set(_dunmarrow_picture_files)
 foreach(_name IN LISTS DUNMARROW_PICTURE_NAMES)
   list(APPEND _dunmarrow_picture_files ${DUNMARROW_PICTURES_DIR}/${_name})
 endforeach()
-install(FILES ${_dunmarrow_picture_files} DESTINATION ${DUNMARROW_INSTALL_DIR})
 
-# ---- The package ---------------------------------------------------------------------
 set(CPACK_PACKAGE_NAME dunmarrow)
-set(CPACK_PACKAGE_VENDOR "Dunmarrow")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION [=[
-A small real-time terrain flight viewer: one borderless, rounded 500 x 420 window
-dressed by a skin picture, flying over an endless landscape drawn in software from a
-height map and a colour map. Start it with: dunmarrow]=])
+set(CPACK_PACKAGE_VENDOR "The Dunmarrow developers")
+set(CPACK_PACKAGE_CONTACT "The Dunmarrow developers <dunmarrow-developers@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time terrain flight viewer drawn in software")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+
 if(WIN32)
-  # The Windows build: a zip of the folder.
+  install(TARGETS ${_dunmarrow_programs} RUNTIME DESTINATION .)
+  install(FILES ${_dunmarrow_picture_files} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   include(CPack)
   return()
 endif()
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /opt)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Dunmarrow developers")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libx11-6, libturbojpeg0")
-# The box that tells why the viewer cannot start is drawn with the X core fonts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
+set(DUNMARROW_APP_DIR lib/dunmarrow CACHE STRING
+    "Folder, under the install prefix, of the programs and the pictures they read")
+install(TARGETS ${_dunmarrow_programs} RUNTIME DESTINATION ${DUNMARROW_APP_DIR})
+install(FILES ${_dunmarrow_picture_files} DESTINATION ${DUNMARROW_APP_DIR})
+# The links in PREFIX/bin are relative, so the installed tree can be moved as a whole.
+foreach(_program IN LISTS _dunmarrow_programs)
+  install(CODE "
+    set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(MAKE_DIRECTORY \"\${_bin}\")
+    file(CREATE_LINK \"../${DUNMARROW_APP_DIR}/${_program}\" \"\${_bin}/${_program}\" SYMBOLIC)
+    message(STATUS \"Installing: \${_bin}/${_program} -> ../${DUNMARROW_APP_DIR}/${_program}\")")
+endforeach()
 
-# The links in /usr/bin are made in the package's staging folder, after the programs
-# are put there and before the package is built.
-set(_dunmarrow_links_script ${CMAKE_BINARY_DIR}/DunmarrowPackageLinks.cmake)
-file(WRITE ${_dunmarrow_links_script}
-  "# Made by cmake/Install.cmake: links the installed programs into /usr/bin.\n"
-  "set(_folder \"${CPACK_PACKAGING_INSTALL_PREFIX}/${DUNMARROW_INSTALL_DIR}\")\n"
-  "file(MAKE_DIRECTORY \"\${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin\")\n"
-  "foreach(_program ${_dunmarrow_programs})\n"
-  "  file(CREATE_LINK \"\${_folder}/\${_program}\"\n"
-  "                  \"\${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/\${_program}\" SYMBOLIC)\n"
-  "endforeach()\n")
-set(CPACK_PRE_BUILD_SCRIPTS ${_dunmarrow_links_script})
+# The desktop's menu entry and the icon theme's icons.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/dunmarrow.desktop DESTINATION share/applications)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/icons/hicolor DESTINATION share/icons)
+
+# The copyright file and the changelog, in Debian's forms (the changelog made from
+# CHANGELOG.md), compressed as Debian wants them.
+set(_dunmarrow_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+add_custom_command(
+  OUTPUT ${_dunmarrow_changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${_dunmarrow_changelog}
+          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  COMMAND gzip -9nf ${_dunmarrow_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  COMMENT "Writing the package's changelog" VERBATIM)
+add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz DESTINATION share/doc/dunmarrow)
+
+# ---- The Debian package ---------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The runtime libraries come from the binaries themselves (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The world generator draws its captions with DejaVu Sans; the box that tells why the
+# viewer cannot start is drawn with the X core fonts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Dunmarrow opens one borderless, rounded 500 x 420 window dressed by a skin
+picture and flies forward over an endless landscape drawn in software from a
+height map and a colour map: a column ray caster, a scrolling sky, day, night
+and spotlight lighting, a faster half-column mode, animated water, start-up
+banners and a frame-rate meter. The arrow keys steer and Esc quits.
+
+The package also holds dunmarrow-worldgen, which makes a world of your own
+(seven pictures the viewer flies), and dunmarrow-replay, which flies the
+viewer without a window and writes its frames to files.]=])
 
 include(CPack)

@@ -5,11 +5,14 @@
                     [--cmake CMAKE] [--cpack CPACK]
 
 1. `cmake --install` into a fresh prefix puts the programs and the seven pictures into
-   PREFIX/dunmarrow, and the viewer started there (from another working directory)
-   opens its window on those pictures and ends on Esc (window_test.py --quick).
+   PREFIX/lib/dunmarrow with a relative link to each program in PREFIX/bin, the menu
+   entry and the icons under PREFIX/share, and the viewer started through its link
+   (from another working directory) opens its window on those pictures and ends on Esc
+   (window_test.py --quick).
 2. CPack builds a .deb whose control data names the runtime libraries, whose files are
-   /opt/dunmarrow/... with each program linked into /usr/bin, and whose viewer, unpacked,
-   runs the same way.
+   /usr/lib/dunmarrow/... with each program linked into /usr/bin, the menu entry, the
+   icons at every size, the copyright file and the changelog; lintian finds no error in
+   it; and its viewer, unpacked, runs the same way.
 """
 
 import argparse
@@ -20,6 +23,9 @@ import sys
 import tempfile
 
 PICTURES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+SHARED = (["share/applications/dunmarrow.desktop", "share/doc/dunmarrow/copyright", "share/doc/dunmarrow/changelog.gz"] +
+          ["share/icons/hicolor/%dx%d/apps/dunmarrow.png" % (n, n) for n in ICON_SIZES])
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -50,13 +56,20 @@ def main():
     try:
         prefix = os.path.join(work, "prefix")
         subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True, capture_output=True)
-        folder = os.path.join(prefix, "dunmarrow")
+        folder = os.path.join(prefix, "lib", "dunmarrow")
         expected = sorted(args.program + PICTURES)
         present = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
         check(present == expected, "cmake --install puts the programs and the pictures into one folder",
               "found %s" % present)
+        for program in args.program:
+            link = os.path.join(prefix, "bin", program)
+            check(os.path.islink(link) and os.readlink(link) == "../lib/dunmarrow/" + program,
+                  "cmake --install links bin/%s to ../lib/dunmarrow/%s" % (program, program))
+        missing = [path for path in SHARED if not os.path.isfile(os.path.join(prefix, path))]
+        check(not missing, "cmake --install puts the menu entry, the icons and the copyright under share/",
+              "missing %s" % missing)
         if "dunmarrow" in args.program:
-            window_test(os.path.join(folder, "dunmarrow"))
+            window_test(os.path.join(prefix, "bin", "dunmarrow"))
 
         packages = os.path.join(work, "packages")
         subprocess.run([args.cpack, "--config", os.path.join(args.build, "CPackConfig.cmake"), "-B", packages],
@@ -71,16 +84,23 @@ def main():
               "the package depends on SDL2 and libturbojpeg", depends.strip())
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
         paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
-        missing = [name for name in expected if "./opt/dunmarrow/" + name not in paths]
-        check(not missing, "the package holds the programs and the pictures in /opt/dunmarrow",
+        missing = [name for name in expected if "./usr/lib/dunmarrow/" + name not in paths]
+        check(not missing, "the package holds the programs and the pictures in /usr/lib/dunmarrow",
               "missing %s" % missing)
         for program in args.program:
-            check(paths.get("./usr/bin/" + program) == "/opt/dunmarrow/" + program,
-                  "the package links /usr/bin/%s to /opt/dunmarrow/%s" % (program, program))
+            check(paths.get("./usr/bin/" + program) == "../lib/dunmarrow/" + program,
+                  "the package links /usr/bin/%s to ../lib/dunmarrow/%s" % (program, program))
+        missing = [path for path in SHARED if "./usr/" + path not in paths]
+        check(not missing, "the package holds the menu entry, the icons, the copyright and the changelog",
+              "missing %s" % missing)
+        lintian = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True)
+        errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
+        check(lintian.returncode in (0, 1) and not errors, "lintian finds no error in the package",
+              "; ".join(errors) or lintian.stderr.strip())
         root = os.path.join(work, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         if "dunmarrow" in args.program:
-            window_test(os.path.join(root, "opt", "dunmarrow", "dunmarrow"))
+            window_test(os.path.join(root, "usr", "bin", "dunmarrow"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("FAILED: %d checks" % len(failures) if failures else "passed")
