@@ -15,15 +15,7 @@ set -uo pipefail
 root="${DUNMARROW_ROOT:?}"
 work="$root/build-web-test"
 native="$root/build-test"
-failed=0
-timings=""
-step_start=$SECONDS
-
-step_done() {  # step_done NAME STATUS
-  timings+="  $1: $((SECONDS - step_start)) s$([ "$2" = 0 ] || echo ' (FAILED)')"$'\n'
-  [ "$2" = 0 ] || failed=1
-  step_start=$SECONDS
-}
+. "$root/scripts/stage-steps.sh"
 
 finish() {
   printf 'Web stage, times:\n%s' "$timings"
@@ -34,14 +26,7 @@ finish() {
 (
   set -e
   "$root/scripts/deps.sh" web
-  if ! command -v npm >/dev/null 2>&1; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
-  fi
-  mkdir -p "$work/node"
-  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$work/node/"
-  cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error >/dev/null
+  "$root/scripts/web-node-modules.sh" "$work/node"
 )
 step_done "packages" $?
 [ "$failed" = 0 ] || finish

@@ -35,7 +35,7 @@ const BUILDS = ['linux', 'wasm'];
 
 // Runs a program of one build; its standard output.
 function run(build, program, args) {
-  const options = {encoding: 'utf8', maxBuffer: 1 << 28};
+  const options = {encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe']};
   return build === 'linux' ? execFileSync(path.join(NATIVE, program), args, options)
                            : execFileSync(process.execPath, [path.join(WASM, program + '.js'), ...args], options);
 }
@@ -73,6 +73,25 @@ test('the replay of a flight with every key and button writes the same dumps on 
     const differing = names.filter((n) => !fs.readFileSync(path.join(out[0], n)).equals(fs.readFileSync(path.join(out[1], n))));
     assert.deepEqual(differing, [], `${what}: every dump byte for byte`);
   }
+});
+
+test('a missing picture stops both builds with the same line and status 1', () => {
+  const world = path.join(WORK, 'without-skyn');
+  fs.rmSync(world, {recursive: true, force: true});
+  fs.mkdirSync(world);
+  for (const f of fs.readdirSync(NATIVE).filter((f) => f.endsWith('.jpg') && f !== 'skyn.jpg')) {
+    fs.copyFileSync(path.join(NATIVE, f), path.join(world, f));
+  }
+  const outcomes = BUILDS.map((build) => {
+    try {
+      run(build, 'dunmarrow-replay', ['--passes', '10', '--pictures', world, '--dump', 'none']);
+      return 'no fault';
+    } catch (e) {
+      return [e.status, e.stdout, e.stderr.toString()];
+    }
+  });
+  const line = `dunmarrow-replay: cannot start: skyn.jpg (in ${world}): file not found\n`;
+  assert.deepEqual(outcomes, [[1, '', line], [1, '', line]]);
 });
 
 test('the cosines and sines the program takes round to the same singles on both builds', (t) => {

@@ -27,11 +27,27 @@ namespace dunmarrow {
 namespace {
 
 // What the JavaScript half hands over: a length (or a negative code), then the bytes
-// or pixels it holds, copied into memory of the program's own.
+// or pixels it holds, copied into memory of the program's own. In a browser the calls
+// wait for its promises (the programs for a page are built with Asyncify); under node
+// they answer at once, and the programs for node are built without it, so that their
+// main returns as any program's does.
+
+EM_JS(int, UnderNode, (), { return ENVIRONMENT_IS_NODE ? 1 : 0; });
 
 // Reads the file: its length, with the bytes kept for TakeBytes; or -1 not found, -2 not
 // a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes.
-EM_ASYNC_JS(int, ReadPictureFile, (const char* pathText, int limit), {
+EM_JS(int, ReadPictureFileNow, (const char* pathText, int limit), {
+  const path = UTF8ToString(pathText);
+  const fs = require("fs");
+  let stat;
+  try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
+  if (!stat.isFile()) return -2;
+  if (stat.size === 0) return -4;
+  if (stat.size > limit) return -5;
+  try { Module.dunmarrowPending = new Uint8Array(fs.readFileSync(path)); } catch (e) { return -3; }
+  return Module.dunmarrowPending.length;
+});
+EM_ASYNC_JS(int, ReadPictureFileInBrowser, (const char* pathText, int limit), {
   const path = UTF8ToString(pathText);
   const keep = (bytes) => {
     if (bytes.length === 0) return -4;
@@ -44,15 +60,6 @@ EM_ASYNC_JS(int, ReadPictureFile, (const char* pathText, int limit), {
     if (typeof own === "number") return own;
     if (own) return keep(own);
   }
-  if (typeof process === "object" && typeof require === "function" && typeof window === "undefined") {
-    const fs = require("fs");
-    let stat;
-    try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
-    if (!stat.isFile()) return -2;
-    if (stat.size === 0) return -4;
-    if (stat.size > limit) return -5;
-    try { return keep(new Uint8Array(fs.readFileSync(path))); } catch (e) { return -3; }
-  }
   let response;
   try { response = await fetch(path); } catch (e) { return -3; }
   if (response.status === 404) return -1;
@@ -63,39 +70,37 @@ EM_ASYNC_JS(int, ReadPictureFile, (const char* pathText, int limit), {
 
 // Decodes the JPEG bytes at data: the width, with the height and the top-down RGBA rows
 // kept for TakeBytes; or -1, with the decoder's words for the fault kept for TakeFault.
-EM_ASYNC_JS(int, DecodeWithHostDecoder, (const std::uint8_t* data, int size, int* height), {
-  const bytes = HEAPU8.slice(data, data + size);
-  const fail = (words) => { Module.dunmarrowFault = words; return -1; };
-  let width, rows, rgba;
-  if (typeof createImageBitmap === "function") {
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(new Blob([bytes], {type: "image/jpeg"}),
-          {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
-    } catch (e) {
-      return fail("the browser cannot decode it");
-    }
-    width = bitmap.width;
-    rows = bitmap.height;
-    const canvas = new OffscreenCanvas(width, rows);
-    const context = canvas.getContext("2d", {willReadFrequently: true});
-    context.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    rgba = context.getImageData(0, 0, width, rows).data;
-  } else {
-    let decoder;
-    try { decoder = require("@cwasm/jpeg-turbo"); } catch (e) {
-      return fail("no JPEG decoder here (under node, the npm package @cwasm/jpeg-turbo decodes)");
-    }
-    let image;
-    try { image = decoder.decode(bytes); } catch (e) { return fail("libjpeg-turbo cannot decode it"); }
-    width = image.width;
-    rows = image.height;
-    rgba = image.data;
+EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
+  let decoder;
+  try { decoder = require("@cwasm/jpeg-turbo"); } catch (e) {
+    Module.dunmarrowFault = "no JPEG decoder here (under node, the npm package @cwasm/jpeg-turbo decodes)";
+    return -1;
   }
-  Module.dunmarrowPending = rgba;
-  HEAP32[height >> 2] = rows;
-  return width;
+  let image;
+  try { image = decoder.decode(HEAPU8.slice(data, data + size)); } catch (e) {
+    Module.dunmarrowFault = "libjpeg-turbo cannot decode it";
+    return -1;
+  }
+  Module.dunmarrowPending = image.data;
+  HEAP32[height >> 2] = image.height;
+  return image.width;
+});
+EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* height), {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([HEAPU8.slice(data, data + size)], {type: "image/jpeg"}),
+        {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
+  } catch (e) {
+    Module.dunmarrowFault = "the browser cannot decode it";
+    return -1;
+  }
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext("2d", {willReadFrequently: true});
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  Module.dunmarrowPending = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  HEAP32[height >> 2] = canvas.height;
+  return canvas.width;
 });
 
 // Copies what the last call kept to `into` and lets go of it; a null `into` only lets go.
@@ -147,7 +152,8 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   if (claims.scans > kMaxScans) return DecodeFault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
 
   int rows = 0;
-  const int columns = DecodeWithHostDecoder(data, static_cast<int>(size), &rows);
+  const int columns = UnderNode() ? DecodeNow(data, static_cast<int>(size), &rows)
+                                  : DecodeInBrowser(data, static_cast<int>(size), &rows);
   if (columns < 0) {
     char words[200];
     TakeFault(words, sizeof words);
@@ -180,7 +186,8 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
 }
 
 DecodeResult DecodeJpegFile(const std::string& path) {
-  const int length = ReadPictureFile(path.c_str(), static_cast<int>(kMaxDecodedBytes));
+  const int limit = static_cast<int>(kMaxDecodedBytes);
+  const int length = UnderNode() ? ReadPictureFileNow(path.c_str(), limit) : ReadPictureFileInBrowser(path.c_str(), limit);
   if (length < 0) {
     switch (length) {
       case -1:

@@ -76,7 +76,8 @@
     notice.hidden = false;
   }
 
-  again.addEventListener('click', () => askForFlight(lastFolder));
+  let stopped = false;  // the program itself stopped (Module.onAbort): only a reload helps
+  again.addEventListener('click', () => (stopped ? location.reload() : askForFlight(lastFolder)));
   closeButton.addEventListener('click', () => { if (flying) closing = true; });
 
   function takeFiles(list) {
@@ -304,6 +305,8 @@
     cursor() { return cursor; },
     windowPosition() { return position; },
     moveWindow(x, y) { place(x, y); },
+    // The window takes the pointer as a button goes down on it (pointerdown above), before
+    // the program sees the press; here it lets go when the program does.
     capture(on) {
       if (!on && captured !== null) {
         try { canvas.releasePointerCapture(captured); } catch (e) { /* already let go */ }
@@ -328,6 +331,10 @@
   window.Module = {
     page,
     dunmarrowReadPicture: readOwnPicture,
-    onAbort(what) { say('Dunmarrow stopped: ' + what, 'Reload'); again.onclick = () => location.reload(); },
+    onAbort(what) {
+      stopped = true;
+      flying = false;
+      say('Dunmarrow stopped: ' + what, 'Reload');
+    },
   };
 })();
