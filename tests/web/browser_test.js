@@ -19,7 +19,8 @@
 //      the emblem and a left drag elsewhere do not move it;
 //   5. Esc ends the flight and the page says so; "Fly again" flies again; the page's
 //      close button ends a flight too;
-//   6. a missing picture and an unfit one each stop the start with their one-line message;
+//   6. a missing picture, an unfit one, a cut one and one the browser cannot decode each
+//      stop the start with their one-line message;
 //   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10 passes,
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
@@ -86,14 +87,25 @@ async function until(condition, timeoutMs, intervalMs = 50) {
 
 // ---- The server, the browser, a page ---------------------------------------------------------
 
-// The site, and beside it two copies of its folder: missing/ without the second banner,
-// unfit/ whose height map is the day sky (960 x 300, not square).
+// A JPEG of 360 x 58 pixels that is all header: no tables, no picture data to speak of.
+const HEADER_ONLY = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 58, 1, 104, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
+                                 0xff, 0xda, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0x3f, 0, 0x12, 0x34, 0xff, 0xd9]);
+
+// The site, and beside it copies of its folder with one picture each made bad: missing/
+// has no second banner, unfit/ has the day sky (960 x 300, not square) for its height
+// map, cut/ half a colour map, broken/ a first banner the browser cannot decode.
 function route(requestPath) {
-  const copy = /^\/(missing|unfit)(\/.*)$/.exec(requestPath);
+  const copy = /^\/(missing|unfit|cut|broken)(\/.*)$/.exec(requestPath);
   if (!copy) return fileIn(SITE, requestPath);
-  if (copy[1] === 'missing' && copy[2] === '/banner2.jpg') return null;
-  if (copy[1] === 'unfit' && copy[2] === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
-  return fileIn(SITE, copy[2]);
+  const [, folder, file] = copy;
+  if (folder === 'missing' && file === '/banner2.jpg') return null;
+  if (folder === 'unfit' && file === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
+  if (folder === 'cut' && file === '/texture.jpg') {
+    const texture = fs.readFileSync(path.join(SITE, 'texture.jpg'));
+    return texture.subarray(0, texture.length >> 1);
+  }
+  if (folder === 'broken' && file === '/banner1.jpg') return HEADER_ONLY;
+  return fileIn(SITE, file);
 }
 
 let server, base, browser;
@@ -450,11 +462,15 @@ describe('the page in chromium', () => {
     await done(opened);
   });
 
-  test('a missing or an unfit picture stops the start with its message', async () => {
+  test('a missing, unfit, cut or undecodable picture stops the start with its message', async () => {
     const cases = [
       ['missing/', `Dunmarrow cannot start: banner2.jpg (in ${base}missing): file not found`],
       ['unfit/', `Dunmarrow cannot start: altitude.jpg (in ${base}unfit): height map is 960 x 300; ` +
                  'it must be square with a power-of-two side of at least 4'],
+      ['cut/', `Dunmarrow cannot start: texture.jpg (in ${base}cut): damaged JPEG data: ` +
+               'the picture data ends before its end marker'],
+      ['broken/', `Dunmarrow cannot start: banner1.jpg (in ${base}broken): damaged JPEG data: ` +
+                  'the browser cannot decode it'],
     ];
     for (const [folder, message] of cases) {
       // The browser itself reports the missing file's 404 on the console: that one is expected.

@@ -94,6 +94,60 @@ test('a missing picture stops both builds with the same line and status 1', () =
   assert.deepEqual(outcomes, [[1, '', line], [1, '', line]]);
 });
 
+// A JPEG that is all header (as tests/hostile_pictures_test.cpp makes them): start of
+// image, a frame header claiming width x height, a start of scan, two bytes of data and
+// the end of image.
+function claimingJpeg(width, height, {components = 3, precision = 8} = {}) {
+  const b = [0xff, 0xd8, 0xff, 0xc0, 0, 8 + 3 * components, precision, height >> 8, height & 0xff, width >> 8,
+             width & 0xff, components];
+  for (let c = 1; c <= components; c++) b.push(c, 0x11, 0);
+  b.push(0xff, 0xda, 0, 6 + 2 * components, components);
+  for (let c = 1; c <= components; c++) b.push(c, 0);
+  b.push(0, 0x3f, 0, 0x12, 0x34, 0xff, 0xd9);
+  return Buffer.from(b);
+}
+
+test('both builds refuse broken and hostile pictures, in the same words where the words are the program\'s', () => {
+  const dir = path.join(WORK, 'hostile');
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.mkdirSync(dir);
+  const texture = fs.readFileSync(path.join(NATIVE, 'texture.jpg'));
+  const cases = {
+    'huge.jpg': claimingJpeg(65535, 65535),
+    'wide.jpg': claimingJpeg(16385, 8),
+    'cmyk.jpg': claimingJpeg(64, 64, {components: 4}),
+    'twelve-bit.jpg': claimingJpeg(64, 64, {precision: 12}),
+    'no-tables.jpg': claimingJpeg(64, 64),
+    'cut.jpg': texture.subarray(0, texture.length >> 1),
+    'png.jpg': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    'empty.jpg': Buffer.alloc(0),
+  };
+  for (const [name, bytes] of Object.entries(cases)) fs.writeFileSync(path.join(dir, name), bytes);
+  fs.mkdirSync(path.join(dir, 'folder.jpg'));
+  const files = [...Object.keys(cases), 'folder.jpg', 'absent.jpg'].map((name) => path.join(dir, name));
+  // "NAME fault: WHAT" for each (the checks' exit status is 1 when a picture fails).
+  const said = BUILDS.map((build) => {
+    try {
+      run(build, 'dunmarrow-crosscheck', ['hash', ...files]);
+      return null;
+    } catch (e) {
+      return e.status === 1 ? e.stdout.trim().split('\n') : null;
+    }
+  });
+  assert.ok(said[0] && said[1], 'both builds refuse pictures with status 1');
+  assert.equal(said[1].length, files.length);
+  said[1].forEach((line, i) => {
+    assert.match(line, / fault: /, `the WebAssembly build refuses ${path.basename(files[i])}`);
+    if (line.includes('damaged JPEG data: ') || said[0][i].includes('damaged JPEG data: ')) {
+      // The decoders' own reasons differ: both say the data is damaged.
+      assert.match(line, / fault: damaged JPEG data: ./);
+      assert.match(said[0][i], / fault: damaged JPEG data: ./);
+    } else {
+      assert.equal(line, said[0][i]);
+    }
+  });
+});
+
 test('the cosines and sines the program takes round to the same singles on both builds', (t) => {
   // Per angle: what, n, cosine and sine as doubles, then as singles (the caster steps by
   // the singles; the wave table and the banner's weight take the sine as a double).
