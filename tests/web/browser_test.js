@@ -24,7 +24,8 @@
 //   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10 passes,
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
-//      replay's on those pictures, and so does the same world with 4:2:0 colour.
+//      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
+//      with the page's file picker.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -485,14 +486,15 @@ describe('the page in chromium', () => {
 });
 
 describe('the page\'s test mode against the Linux replay tool', () => {
-  test('the flight and two dropped worlds draw the replay\'s window images at the same passes', async () => {
+  test('the flight, and worlds dropped on the page or chosen, draw the replay\'s window images at the same passes', async () => {
     const flight = testFlight(FLIGHT, STOPS);
     const run = await open('index.html?test', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});
     const {page} = run;
-    const worlds = [['the default world', NATIVE], ['a world of seed 7, dropped', path.join(WORLDS, 'seed7')],
-                    ['the same world with 4:2:0 colour, dropped', path.join(WORLDS, 'seed7-420')]];
-    for (const [k, [what, world]] of worlds.entries()) {
-      if (k > 0) await drop(page, world);
+    const worlds = [['the default world', NATIVE, null], ['a world of seed 7, dropped', path.join(WORLDS, 'seed7'), drop],
+                    ['the same world with 4:2:0 colour, chosen with the page\'s button', path.join(WORLDS, 'seed7-420'),
+                     choose]];
+    for (const [k, [what, world, bring]] of worlds.entries()) {
+      if (bring) await bring(page, world);
       const dumps = replayWindow(world, FLIGHT, 400, STOPS.join(','), path.join(WORK, `test-mode-${k}`));
       for (const stop of STOPS) {
         const pass = await page.evaluate(() => window.dunmarrowTest.stop());
@@ -533,4 +535,9 @@ async function drop(page, world) {
     return t;
   }, files);
   await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+}
+
+// Chooses the seven pictures of `world` with the page's file picker.
+async function choose(page, world) {
+  await page.setInputFiles('#picker', PICTURES.map((name) => path.join(world, name)));
 }
