@@ -11,15 +11,7 @@ root="${DUNMARROW_ROOT:?}"
 work="${DUNMARROW_BUILD_ROOT:-$root}/build-windows"
 mkdir -p "$work"
 jobs="$(nproc)"
-failed=0
-timings=""
-step_start=$SECONDS
-
-step_done() {  # step_done NAME STATUS
-  timings+="  $1: $((SECONDS - step_start)) s$([ "$2" = 0 ] || echo ' (FAILED)')"$'\n'
-  [ "$2" = 0 ] || failed=1
-  step_start=$SECONDS
-}
+. "$root/scripts/stage-steps.sh"
 
 # ---- Builds -----------------------------------------------------------------------------
 cross="$work/windows"

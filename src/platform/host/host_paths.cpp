@@ -9,6 +9,9 @@
 
 #include "platform/host/wide_text.h"
 #endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 namespace dunmarrow {
 
@@ -33,7 +36,22 @@ std::string PathInFolder(const std::string& folder, const char* literal) { retur
 
 #else
 
+#if defined(__EMSCRIPTEN__)
+// Built to WebAssembly and run by node, the program is the script node was given: there
+// argv[0] names no file and /proc/self/exe is node itself. "" elsewhere (a page).
+EM_JS(void, NodeScriptFolder, (char* into, int capacity), {
+  const folder = typeof process === "object" && process.argv && process.argv.length > 1
+      ? require("path").dirname(require("path").resolve(process.argv[1])) : "";
+  stringToUTF8(folder, into, capacity);
+});
+#endif
+
 std::string ExecutableFolder(const char* argv0) {
+#if defined(__EMSCRIPTEN__)
+  char script[4096] = "";
+  NodeScriptFolder(script, sizeof script);
+  if (script[0]) return script;
+#endif
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0 ? argv0 : ".", ec);

@@ -1,0 +1,21 @@
+# The web build: the program's logic compiled to WebAssembly with Debian's emscripten
+# (scripts/build-web.sh, scripts/test.d/70-web.sh). The viewer runs on its page in a
+# browser (src/platform/web/); the replay tool and the checks run under node.
+
+# Pictures and maps of up to 8192 x 8192 cells: memory grows as the start needs it.
+add_link_options(-sALLOW_MEMORY_GROWTH=1)
+
+# dunmarrow_page_program(TARGET): a program for a page in a browser. Asyncify lets it
+# wait for the browser's promises (the pictures it fetches and decodes) and give the
+# browser its turn from inside its own loop.
+function(dunmarrow_page_program target)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+endfunction()
+
+# dunmarrow_node_program(TARGET): a program that node runs like any other: files through
+# node's own file system, its exit status node's. Its WebAssembly is compiled before it
+# starts: node's fetch, which the loader would try first, takes no file path.
+function(dunmarrow_node_program target)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+                      -sWASM_ASYNC_COMPILATION=0)
+endfunction()

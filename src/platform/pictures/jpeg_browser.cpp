@@ -1,0 +1,211 @@
+// JPEG decoding in the WebAssembly builds.
+//
+// In a browser the picture is decoded by the browser's own JPEG decoder: its bytes go
+// to createImageBitmap (no colour management, no premultiplied alpha, no orientation
+// from metadata) and the bitmap's pixels are read back from an OffscreenCanvas. Under
+// node, which has no image decoder, the programs built to WebAssembly (the replay tool,
+// the checks) decode with libjpeg-turbo compiled to WebAssembly, the npm package
+// @cwasm/jpeg-turbo: the library the Linux build decodes with, so that both builds read
+// the same pixels from the same files.
+//
+// Either way the program checks the file and its markers first, with the same limits
+// and the same words as the other decoders, and hands the decoder only pictures it
+// accepts; the decoder's red-green-blue-alpha rows come back top-down and are turned
+// into the bottom-up blue-green-red layout of picture_decoder.h here.
+//
+// Files: a page may read them itself (Module.dunmarrowReadPicture: the files a user
+// dropped on it); otherwise a browser fetches the path as an address relative to the
+// page, and node reads it from the file system.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/pictures/picture_decoder.h"
+
+namespace dunmarrow {
+namespace {
+
+// What the JavaScript half hands over: a length (or a negative code), then the bytes
+// or pixels it holds, copied into memory of the program's own. In a browser the calls
+// wait for its promises (the programs for a page are built with Asyncify); under node
+// they answer at once, and the programs for node are built without it, so that their
+// main returns as any program's does.
+
+EM_JS(int, UnderNode, (), { return ENVIRONMENT_IS_NODE ? 1 : 0; });
+
+// Reads the file: its length, with the bytes kept for TakeBytes; or -1 not found, -2 not
+// a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes.
+EM_JS(int, ReadPictureFileNow, (const char* pathText, int limit), {
+  const path = UTF8ToString(pathText);
+  const fs = require("fs");
+  let stat;
+  try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
+  if (!stat.isFile()) return -2;
+  if (stat.size === 0) return -4;
+  if (stat.size > limit) return -5;
+  try { Module.dunmarrowPending = new Uint8Array(fs.readFileSync(path)); } catch (e) { return -3; }
+  return Module.dunmarrowPending.length;
+});
+EM_ASYNC_JS(int, ReadPictureFileInBrowser, (const char* pathText, int limit), {
+  const path = UTF8ToString(pathText);
+  const keep = (bytes) => {
+    if (bytes.length === 0) return -4;
+    if (bytes.length > limit) return -5;
+    Module.dunmarrowPending = bytes;
+    return bytes.length;
+  };
+  if (Module.dunmarrowReadPicture) {
+    const own = await Module.dunmarrowReadPicture(path, limit);
+    if (typeof own === "number") return own;
+    if (own) return keep(own);
+  }
+  let response;
+  try { response = await fetch(path); } catch (e) { return -3; }
+  if (response.status === 404) return -1;
+  if (!response.ok) return -3;
+  if (Number(response.headers.get("Content-Length")) > limit) return -5;
+  try { return keep(new Uint8Array(await response.arrayBuffer())); } catch (e) { return -3; }
+});
+
+// Decodes the JPEG bytes at data: the width, with the height and the top-down RGBA rows
+// kept for TakeBytes; or -1, with the decoder's words for the fault kept for TakeFault.
+EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
+  let decoder;
+  try { decoder = require("@cwasm/jpeg-turbo"); } catch (e) {
+    Module.dunmarrowFault = "no JPEG decoder here (under node, the npm package @cwasm/jpeg-turbo decodes)";
+    return -1;
+  }
+  let image;
+  try { image = decoder.decode(HEAPU8.slice(data, data + size)); } catch (e) {
+    Module.dunmarrowFault = "libjpeg-turbo cannot decode it";
+    return -1;
+  }
+  Module.dunmarrowPending = image.data;
+  HEAP32[height >> 2] = image.height;
+  return image.width;
+});
+EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* height), {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([HEAPU8.slice(data, data + size)], {type: "image/jpeg"}),
+        {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
+  } catch (e) {
+    Module.dunmarrowFault = "the browser cannot decode it";
+    return -1;
+  }
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext("2d", {willReadFrequently: true});
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  Module.dunmarrowPending = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  HEAP32[height >> 2] = canvas.height;
+  return canvas.width;
+});
+
+// Copies what the last call kept to `into` and lets go of it; a null `into` only lets go.
+EM_JS(void, TakeBytes, (std::uint8_t* into), {
+  if (into) HEAPU8.set(Module.dunmarrowPending, into);
+  Module.dunmarrowPending = null;
+});
+
+EM_JS(void, TakeFault, (char* into, int capacity), {
+  stringToUTF8(String(Module.dunmarrowFault), into, capacity);
+  Module.dunmarrowFault = null;
+});
+
+constexpr int kMaxScans = 500;  // each scan passes over the whole picture again
+
+}  // namespace
+
+DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
+    return DecodeFault("not a JPEG file");
+  }
+  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
+
+  const MarkerReading claims = ReadMarkers(data, size);
+  switch (claims.frame) {
+    case MarkerReading::Frame::None:
+      return DecodeFault("picture has no pixels");
+    case MarkerReading::Frame::Cut:
+      return DecodeFault("damaged JPEG data: the frame header is cut short");
+    case MarkerReading::Frame::AfterScan:
+      return DecodeFault("damaged JPEG data: the picture data comes before its frame header");
+    case MarkerReading::Frame::Found:
+      break;
+  }
+  const auto width = static_cast<std::uint64_t>(claims.width);
+  const auto height = static_cast<std::uint64_t>(claims.height);
+  if (PictureTooLarge(width, height)) return PictureSizeFault(width, height);
+  if (width == 0 || height == 0) return DecodeFault("damaged JPEG data: the frame header claims no pixels");
+  if (claims.precision != 8) {
+    return DecodeFault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
+  }
+  if (claims.components == 4) {
+    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+  }
+  if (claims.components != 1 && claims.components != 3) {
+    return DecodeFault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
+  }
+  if (!claims.endMarker) return DecodeFault("damaged JPEG data: the picture data ends before its end marker");
+  if (claims.scans > kMaxScans) return DecodeFault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
+
+  int rows = 0;
+  const int columns = UnderNode() ? DecodeNow(data, static_cast<int>(size), &rows)
+                                  : DecodeInBrowser(data, static_cast<int>(size), &rows);
+  if (columns < 0) {
+    char words[200];
+    TakeFault(words, sizeof words);
+    return DecodeFault(std::string("damaged JPEG data: ") + words);
+  }
+  // A decoder that turned the picture by its metadata, or read another frame size than
+  // the header's, would hand back rows the checks above did not see.
+  if (static_cast<std::uint64_t>(columns) != width || static_cast<std::uint64_t>(rows) != height) {
+    TakeBytes(nullptr);
+    return DecodeFault("damaged JPEG data: the decoder read a picture of another size than its header claims");
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(4 * width * height));
+  TakeBytes(rgba.data());
+
+  DecodeResult result;
+  result.picture.width = claims.width;
+  result.picture.height = claims.height;
+  result.picture.bgr.resize(static_cast<std::size_t>(3 * width * height));
+  for (std::int32_t r = 0; r < claims.height; ++r) {
+    const std::uint8_t* from = rgba.data() + static_cast<std::size_t>(claims.height - 1 - r) * 4 * width;
+    std::uint8_t* to = result.picture.bgr.data() + result.picture.Offset(0, r);
+    for (std::int32_t x = 0; x < claims.width; ++x, from += 4, to += 3) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+DecodeResult DecodeJpegFile(const std::string& path) {
+  const int limit = static_cast<int>(kMaxDecodedBytes);
+  const int length = UnderNode() ? ReadPictureFileNow(path.c_str(), limit) : ReadPictureFileInBrowser(path.c_str(), limit);
+  if (length < 0) {
+    switch (length) {
+      case -1:
+        return DecodeFault("file not found");
+      case -2:
+        return DecodeFault("not a file");
+      case -4:
+        return DecodeFault("file is empty");
+      case -5:
+        // No picture the viewer accepts takes a file larger than its decoded size.
+        return DecodeFault("file too large for a picture");
+      default:
+        return DecodeFault("file cannot be read");
+    }
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  TakeBytes(bytes.data());
+  return DecodeJpegBytes(bytes.data(), bytes.size());
+}
+
+}  // namespace dunmarrow

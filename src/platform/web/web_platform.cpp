@@ -1,0 +1,215 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+
+namespace dunmarrow {
+namespace {
+
+// ---- The page's calls (page/dunmarrow-page.js, Module.page) -------------------------------
+
+EM_JS(int, PageOpen, (int width, int height), {
+  return Module.page && Module.page.open(width, height) ? 1 : 0;
+});
+EM_JS(void, PageClose, (), { Module.page.close(); });
+EM_JS(void, PageSetRegion, (const std::uint8_t* alpha, int width, int height), {
+  Module.page.setRegion(HEAPU8.slice(alpha, alpha + width * height), width, height);
+});
+EM_JS(void, PagePresent, (const std::uint8_t* rgba, int width, int height), {
+  Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+EM_JS(void, PageShowCentred, (), { Module.page.showCentred(); });
+EM_JS(void, PageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
+EM_JS(void, PageShowFault, (const char* text), { Module.page.showFault(UTF8ToString(text)); });
+EM_JS(double, PageClock, (), { return Module.page.clock(); });
+EM_JS(int, PageKeyHeld, (const char* code), { return Module.page.keyHeld(UTF8ToString(code)) ? 1 : 0; });
+// Writes x and y to `at`.
+EM_JS(void, PageCursor, (int* at), {
+  const p = Module.page.cursor();
+  HEAP32[at >> 2] = p[0];
+  HEAP32[(at >> 2) + 1] = p[1];
+});
+EM_JS(void, PageWindowPosition, (int* at), {
+  const p = Module.page.windowPosition();
+  HEAP32[at >> 2] = p[0];
+  HEAP32[(at >> 2) + 1] = p[1];
+});
+EM_JS(void, PageMoveWindow, (int x, int y), { Module.page.moveWindow(x, y); });
+EM_JS(void, PageCapture, (int on), { Module.page.capture(on !== 0); });
+EM_JS(void, PageSetCursor, (int move), { Module.page.setCursor(move !== 0); });
+// The next input event as five numbers (kind, button, buttons held, x, y) written to
+// `fields`; 0 when none is waiting.
+EM_JS(int, PageNextEvent, (int* fields), {
+  const e = Module.page.nextEvent();
+  if (!e) return 0;
+  HEAP32.set(e, fields >> 2);
+  return 1;
+});
+EM_ASYNC_JS(void, PageYield, (), { await Module.page.yield(); });
+EM_ASYNC_JS(int, PageWaitForFlight, (), {
+  Module.page.folderText = await Module.page.waitForFlight();
+  return lengthBytesUTF8(Module.page.folderText) + 1;
+});
+EM_JS(void, PageTakeFolder, (char* into, int capacity), { stringToUTF8(Module.page.folderText, into, capacity); });
+EM_JS(void, PageFlightEnded, (int escape), { Module.page.flightEnded(escape !== 0); });
+
+// The event kinds of PageNextEvent, in the page's numbering.
+constexpr int kPageMouseDown = 0;
+constexpr int kPageMouseUp = 1;
+constexpr int kPageMouseMove = 2;
+constexpr int kPageClose = 3;
+
+// The key's KeyboardEvent.code.
+const char* CodeOf(Key key) {
+  switch (key) {
+    case Key::Escape:
+      return "Escape";
+    case Key::Left:
+      return "ArrowLeft";
+    case Key::Up:
+      return "ArrowUp";
+    case Key::Right:
+      return "ArrowRight";
+    case Key::Down:
+      return "ArrowDown";
+  }
+  return "";
+}
+
+}  // namespace
+
+WindowPlatformOpen WebPlatform::Open(const WindowRequest& request) {
+  if (!PageOpen(request.width, request.height)) {
+    return {nullptr, "no page: the web viewer runs on its own page (index.html) in a browser"};
+  }
+  return {std::unique_ptr<Platform>(new WebPlatform(request)), {}};
+}
+
+WebPlatform::WebPlatform(const WindowRequest& request) : SoftwarePlatform(request.appPath) {
+  image_.Resize(request.width, request.height);
+  alpha_.assign(static_cast<std::size_t>(request.width) * static_cast<std::size_t>(request.height), 255);
+}
+
+WebPlatform::~WebPlatform() { PageClose(); }
+
+// ---- The window -------------------------------------------------------------------------
+
+void WebPlatform::SizeWindow(Long width, Long height) {
+  if (width != image_.Width() || height != image_.Height()) PageOpen(width, height);
+  SoftwarePlatform::SizeWindow(width, height);
+  alpha_.assign(static_cast<std::size_t>(image_.Width()) * static_cast<std::size_t>(image_.Height()), 255);
+}
+
+void WebPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                                       Long ellipseHeight) {
+  SoftwarePlatform::SetWindowRoundRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  // The page's shape is the image's own region, pixel for pixel.
+  const int w = image_.Width();
+  const int h = image_.Height();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) alpha_[static_cast<std::size_t>(y) * w + x] = image_.RegionContains(x, y) ? 255 : 0;
+  }
+  PageSetRegion(alpha_.data(), w, h);
+}
+
+void WebPlatform::ShowWindowCentred() {
+  image_.PaintAll();
+  shown_ = true;
+  changed_ = true;
+  Present();
+  PageShowCentred();
+}
+
+void WebPlatform::SetWindowTitle(const std::string& title) { PageSetTitle(title.c_str()); }
+
+void WebPlatform::WindowImageChanged(const WindowRect&, bool) { changed_ = true; }
+
+void WebPlatform::Present() {
+  if (!shown_ || !changed_) return;
+  const std::vector<std::uint8_t>& rgb = image_.Rgb24();
+  const std::size_t pixels = alpha_.size();
+  rgba_.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba_[4 * i] = rgb[3 * i];
+    rgba_[4 * i + 1] = rgb[3 * i + 1];
+    rgba_[4 * i + 2] = rgb[3 * i + 2];
+    rgba_[4 * i + 3] = alpha_[i];
+  }
+  PagePresent(rgba_.data(), image_.Width(), image_.Height());
+  changed_ = false;
+}
+
+// ---- Faults, time, keys, cursor, window position, events ------------------------------------
+
+void WebPlatform::ShowStartupFault(const std::string& text) { PageShowFault(text.c_str()); }
+
+std::uint32_t WebPlatform::Clock() { return static_cast<std::uint32_t>(PageClock()); }
+
+bool WebPlatform::KeyHeld(Key key) { return PageKeyHeld(CodeOf(key)) != 0; }
+
+Point WebPlatform::CursorPosition() {
+  int at[2] = {0, 0};
+  PageCursor(at);
+  return Point{at[0], at[1]};
+}
+
+Point WebPlatform::WindowPosition() {
+  int at[2] = {0, 0};
+  PageWindowPosition(at);
+  return Point{at[0], at[1]};
+}
+
+void WebPlatform::MoveWindow(Point topLeft) { PageMoveWindow(topLeft.x, topLeft.y); }
+
+void WebPlatform::CaptureMouse(bool on) { PageCapture(on ? 1 : 0); }
+
+void WebPlatform::SetCursorShape(CursorShape shape) { PageSetCursor(shape == CursorShape::Move ? 1 : 0); }
+
+bool WebPlatform::PollEvent(WindowEvent& event) {
+  if (!inRound_) {
+    inRound_ = true;
+    Present();
+    PageYield();
+  }
+  int fields[5] = {};
+  if (PageNextEvent(fields)) {
+    switch (fields[0]) {
+      case kPageMouseDown:
+      case kPageMouseUp:
+      case kPageMouseMove:
+        event = WindowEvent{fields[0] == kPageMouseDown ? WindowEvent::Kind::MouseDown
+                            : fields[0] == kPageMouseUp ? WindowEvent::Kind::MouseUp
+                                                        : WindowEvent::Kind::MouseMove,
+                            static_cast<std::int16_t>(fields[1]), static_cast<std::int16_t>(fields[2]), fields[3],
+                            fields[4]};
+        return true;
+      case kPageClose:
+        event = WindowEvent{WindowEvent::Kind::CloseRequest};
+        return true;
+      default:
+        break;
+    }
+  }
+  inRound_ = false;
+  return false;
+}
+
+// ---- The backend of this build, and the page's side of a flight ----------------------------
+
+WindowPlatformOpen OpenWindowPlatform(const WindowRequest& request) { return WebPlatform::Open(request); }
+
+namespace web {
+
+std::string WaitForFlight() {
+  const int length = PageWaitForFlight();
+  std::string folder(static_cast<std::size_t>(length), '\0');
+  PageTakeFolder(folder.data(), length);
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+void FlightEnded(bool escape) { PageFlightEnded(escape ? 1 : 0); }
+
+}  // namespace web
+}  // namespace dunmarrow

@@ -1,0 +1,92 @@
+// The web backend: the platform layer on a page in a browser, for the viewer built to
+// WebAssembly. The page (page/index.html, page/dunmarrow-page.js) provides the window
+// element and the input; this side speaks to it through small JavaScript calls.
+//
+//   - The window is a 500 x 420 canvas on the page. What it shows is the software
+//     platform's WindowImage (skin, lamps, meter lines, the presented view), the same
+//     composition the headless and SDL backends keep, with the rounded region as its
+//     alpha: pixels outside the region are clear, so the page behind shows there, and the
+//     page takes no mouse input there. The image is put on the canvas whole at the start
+//     of each round of message processing (when it has changed) and at the show: the
+//     browser shows nothing before the program yields to it anyway.
+//   - The show after Load centres the window in the page's visible area.
+//   - Clock: performance.now() in whole milliseconds, wrapping as a 32-bit count.
+//   - Keys: Esc and the arrows, held as the page's key down and key up events tell,
+//     while the page has the keyboard focus (all are let go when it loses it).
+//   - Mouse: the canvas's pointer events, in window pixels, with the buttons held;
+//     pointer capture while a button is held. Screen pixels are the page's own (CSS
+//     pixels from the document's top-left corner): the cursor position is where the
+//     pointer was at the last event handed to the program, and the window's position is
+//     the canvas's place on the page, which MoveWindow changes.
+//   - Messages: each round of PollEvent calls first yields to the browser, which then
+//     runs its own events, painting included, and comes back at once; the frame loop
+//     keeps its shape and its pace (the program is built with Asyncify, so that a call
+//     can wait for the browser). A close request comes from the page (its close button,
+//     or another flight asked for).
+//
+// The page's test mode (page/dunmarrow-page.js) replaces the clock, the keys and the
+// mouse by a script; this side is the same in both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/software/software_platform.h"
+#include "platform/window_platform.h"
+
+namespace dunmarrow {
+
+class WebPlatform final : public SoftwarePlatform {
+ public:
+  // Takes the page's window element, hidden, at the requested size; fails when the
+  // program does not run on its page.
+  static WindowPlatformOpen Open(const WindowRequest& request);
+  ~WebPlatform() override;
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  void SizeWindow(Long width, Long height) override;
+  void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
+                            Long ellipseHeight) override;
+  void ShowWindowCentred() override;
+  void SetWindowTitle(const std::string& title) override;
+  void ShowStartupFault(const std::string& text) override;
+  std::uint32_t Clock() override;
+  bool KeyHeld(Key key) override;
+  Point CursorPosition() override;
+  Point WindowPosition() override;
+  void MoveWindow(Point topLeft) override;
+  void CaptureMouse(bool on) override;
+  void SetCursorShape(CursorShape shape) override;
+  bool PollEvent(WindowEvent& event) override;
+
+ private:
+  explicit WebPlatform(const WindowRequest& request);
+  void WindowImageChanged(const WindowRect& rect, bool now) override;
+  // The image's pixels with the region's alpha, put on the canvas (once it is shown).
+  void Present();
+
+  std::vector<std::uint8_t> alpha_;  // per window pixel: 255 inside the region, 0 outside
+  std::vector<std::uint8_t> rgba_;
+  bool changed_ = false;
+  bool shown_ = false;
+  bool inRound_ = false;  // inside a round of PollEvent calls
+};
+
+namespace web {
+
+// The page's side of a flight, for the web viewer's main: the page asks for a flight
+// (at its start, "fly again", or a user's own pictures dropped on it) and is told when
+// one ends.
+
+// Waits, giving the browser its turn, until the page asks for a flight; returns the
+// folder to read its pictures from (the page's own address, or the user's files).
+std::string WaitForFlight();
+
+// Tells the page the flight ended by Esc (escape true) or by a close request; the page
+// says so and offers another flight.
+void FlightEnded(bool escape);
+
+}  // namespace web
+}  // namespace dunmarrow

@@ -1,0 +1,543 @@
+// The web build in a real browser: Debian's chromium, headless, driven by playwright-core,
+// loading the page from the web build's folder served on 127.0.0.1.
+//
+//   DUNMARROW_WEB_SITE=DIR DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WORLDS=DIR DUNMARROW_WEB_WORK=DIR \
+//     node --test tests/web/browser_test.js
+//
+// DUNMARROW_WEB_SITE is the folder scripts/build-web.sh writes; DUNMARROW_NATIVE_BIN holds
+// the Linux build's dunmarrow-replay and the default pictures; DUNMARROW_WORLDS holds
+// seed7/ (a world of another seed) and seed7-420/ (the same pictures with their colour
+// sampled 4:2:0). What is checked, each with no page error and no console error:
+//   1. the window appears, centred, with its rounded shape (the page shows through the
+//      cut-away corners) and the same skin and lamps as the replay tool's window image;
+//   2. the view changes from sample to sample; the banners show and are gone about 9 s
+//      after the start; the meter reads 44 to 48 passes a second; with no key held the sky
+//      stands at the panorama's first column;
+//   3. holding Left scrolls the sky by whole 9-column steps; a click on Night turns the
+//      lamps and the sky;
+//   4. a left drag of the emblem moves the window by the pointer's offset; a right drag of
+//      the emblem and a left drag elsewhere do not move it;
+//   5. Esc ends the flight and the page says so; "Fly again" flies again; the page's
+//      close button ends a flight too;
+//   6. a missing picture, an unfit one, a cut one and one the browser cannot decode each
+//      stop the start with their one-line message;
+//   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10 passes,
+//      a canvas equal to the Linux replay tool's window image at the same pass; then the
+//      pictures of another seed dropped on the page restart the flight, which equals the
+//      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
+//      with the page's file picker.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {after, before, describe, test} = require('node:test');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const {chromium} = require('playwright-core');
+
+const {serve, fileIn} = require('../../scripts/serve-web.js');
+const {clearedToBlack, readJpeg, readPng} = require('./images.js');
+const {testFlight, BUTTON_MIDDLES} = require('./flight.js');
+
+const SITE = required('DUNMARROW_WEB_SITE');
+const NATIVE = required('DUNMARROW_NATIVE_BIN');
+const WORLDS = required('DUNMARROW_WORLDS');
+const WORK = required('DUNMARROW_WEB_WORK');
+
+const WIN_W = 500, WIN_H = 420;
+const VIEW_X = 10, VIEW_Y = 50, VIEW_W = 480, VIEW_H = 360;
+const LAMP_PIXELS = [[112, 12], [124, 25], [135, 39], [234, 12], [245, 25]];
+const LAMP_ON = 224, LAMP_OFF = 64;
+const INITIAL_LAMPS = [LAMP_ON, LAMP_OFF, LAMP_OFF, LAMP_ON, LAMP_ON];
+const NIGHT_LAMPS = [LAMP_OFF, LAMP_ON, LAMP_OFF, LAMP_ON, LAMP_ON];
+const BAND_TOP = 192, BAND_BOTTOM = 250, BAND_LEFT = 70, BAND_COLUMNS = 359;
+const SKY_PERIOD = 960, TURN_STEP = 9;
+const MAX_PASSES_PER_SECOND = 1000 / 21;
+const SKY_SHOWN = 0.5;  // share of the view's top rows that must show the panorama
+const PICTURES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg', 'banner2.jpg'];
+const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'), 'utf8') + '400 hold esc\n';
+const STOPS = Array.from({length: 39}, (_, i) => 10 * (i + 1));  // at 400 Esc ends the flight
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (see the head of ${__filename})`);
+  return value;
+}
+
+// Columns [first, last) of row y inside the window's rounded shape; null outside.
+function regionSpan(y) {
+  if (y < 0 || y >= WIN_H - 1) return null;
+  const fromEdge = Math.min(y, WIN_H - 2 - y);
+  const inset = [5, 4, 2, 2, 1][fromEdge] || 0;
+  return [inset, WIN_W - 1 - inset];
+}
+
+const close = (p, q, tolerance) => p && q && [0, 1, 2].every((k) => Math.abs(p[k] - q[k]) <= tolerance);
+const grey = (level) => [level, level, level];
+const pixel = (image, x, y) => Array.from(image.rgba.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 4));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(condition, timeoutMs, intervalMs = 50) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value || Date.now() > end) return value;
+    await sleep(intervalMs);
+  }
+}
+
+// ---- The server, the browser, a page ---------------------------------------------------------
+
+// A JPEG of 360 x 58 pixels that is all header: no tables, no picture data to speak of.
+const HEADER_ONLY = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 58, 1, 104, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
+                                 0xff, 0xda, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0x3f, 0, 0x12, 0x34, 0xff, 0xd9]);
+
+// The site, and beside it copies of its folder with one picture each made bad: missing/
+// has no second banner, unfit/ has the day sky (960 x 300, not square) for its height
+// map, cut/ half a colour map, broken/ a first banner the browser cannot decode.
+function route(requestPath) {
+  const copy = /^\/(missing|unfit|cut|broken)(\/.*)$/.exec(requestPath);
+  if (!copy) return fileIn(SITE, requestPath);
+  const [, folder, file] = copy;
+  if (folder === 'missing' && file === '/banner2.jpg') return null;
+  if (folder === 'unfit' && file === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
+  if (folder === 'cut' && file === '/texture.jpg') {
+    const texture = fs.readFileSync(path.join(SITE, 'texture.jpg'));
+    return texture.subarray(0, texture.length >> 1);
+  }
+  if (folder === 'broken' && file === '/banner1.jpg') return HEADER_ONLY;
+  return fileIn(SITE, file);
+}
+
+let server, base, browser;
+const pictures = {};
+
+before(async () => {
+  ({server, url: base} = await serve(route));
+  const executablePath = process.env.DUNMARROW_CHROMIUM ||
+      execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+  browser = await chromium.launch({
+    executablePath,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic', '--disable-background-timer-throttling',
+           '--disable-renderer-backgrounding'],
+  });
+  for (const name of ['skyd', 'skyn', 'banner1', 'banner2']) pictures[name] = readJpeg(path.join(SITE, name + '.jpg'));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A new page on `address`, with the problems it reports: page errors, console errors
+// (those `expected` allows aside) and failed requests.
+async function open(address, {init, expected = () => false} = {}) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !expected(message)) problems.push(`console error: ${message.text()}`);
+  });
+  if (init) await page.addInitScript(init);  // runs before the page's own scripts
+  await page.goto(new URL(address, base).href);
+  return {page, context, problems};
+}
+
+async function done({context, problems}) {
+  await context.close();
+  assert.deepEqual(problems, [], 'no page error and no console error');
+}
+
+async function windowPlace(page) {
+  return page.$eval('#window', (c) => ({x: c.offsetLeft, y: c.offsetTop, shown: !c.hidden, width: c.width,
+                                        height: c.height}));
+}
+
+// The canvas's pixels (clear pixels taken as black), top-down RGBA; with `rows`, a list of
+// [first, last) row ranges, only those rows (the others stay 0): reading the whole canvas
+// over and over would slow the page the tests watch.
+async function canvas(page, rows = [[0, WIN_H]]) {
+  const data = await page.evaluate((ranges) => {
+    const c = document.getElementById('window');
+    const context = c.getContext('2d');
+    return ranges.map(([first, last]) => {
+      const d = context.getImageData(0, first, c.width, last - first).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 3] === 0) d[i] = d[i + 1] = d[i + 2] = 0;
+      let text = '';
+      for (let i = 0; i < d.length; i += 0x8000) text += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return btoa(text);
+    });
+  }, rows);
+  const rgba = Buffer.alloc(WIN_W * WIN_H * 4);
+  rows.forEach(([first], k) => Buffer.from(data[k], 'base64').copy(rgba, 4 * WIN_W * first));
+  return {width: WIN_W, height: WIN_H, rgba, taken: Date.now()};
+}
+
+// FNV-1a (32 bits) of the canvas's pixels, clear pixels taken as black.
+async function canvasHash(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('window');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0x811c9dc5;
+    for (let i = 0; i < d.length; i += 4) {
+      const clear = d[i + 3] === 0;
+      for (let k = 0; k < 4; k++) h = Math.imul(h ^ (clear && k < 3 ? 0 : d[i + k]), 0x01000193) >>> 0;
+    }
+    return h;
+  });
+}
+
+function hashOf(image) {
+  let h = 0x811c9dc5;
+  for (const b of image.rgba) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+  return h;
+}
+
+async function notice(page) {
+  return page.$eval('#notice', (n) => (n.hidden ? null : document.getElementById('notice-text').textContent));
+}
+
+// ---- What the window shows -----------------------------------------------------------------
+
+const lamps = (shot) => LAMP_PIXELS.map(([x, y]) => pixel(shot, x, y));
+const lampsAre = (shot, levels) => lamps(shot).every((p, i) => close(p, grey(levels[i]), 2));
+
+// Share of sampled pixels of the view's top rows that show the panorama from column
+// `offset` on (a mountain may cover a few of them).
+function skyMatch(shot, sky, offset, rows = null, step = 3) {
+  let good = 0, total = 0;
+  for (const r of rows || Array.from({length: 20}, (_, i) => 2 * i)) {
+    for (let c = 0; c < VIEW_W; c += step) {
+      total += 1;
+      if (close(pixel(shot, VIEW_X + c, VIEW_Y + r), pixel(sky, (offset + c) % SKY_PERIOD, r), 2)) good += 1;
+    }
+  }
+  return good / total;
+}
+
+// [panorama column at the view's left edge, match share] that fits best.
+function skyOffset(shot, sky) {
+  let coarse = 0, best = -1;
+  for (let f = 0; f < SKY_PERIOD; f++) {
+    const share = skyMatch(shot, sky, f, [3, 17, 31], 24);
+    if (share > best) [best, coarse] = [share, f];
+  }
+  let found = [coarse, -1];
+  for (let d = -12; d <= 12; d++) {
+    const f = (coarse + d + SKY_PERIOD) % SKY_PERIOD;
+    const share = skyMatch(shot, sky, f);
+    if (share > found[1]) found = [f, share];
+  }
+  return found;
+}
+
+// Mean colour difference between the banner band and a banner picture.
+function bandDifference(shot, banner) {
+  let total = 0, count = 0;
+  for (let y = BAND_TOP; y < BAND_BOTTOM; y += 2) {
+    const row = banner.height - BAND_BOTTOM + y;
+    for (let j = 0; j < BAND_COLUMNS; j += 2) {
+      const p = pixel(shot, BAND_LEFT + j, y), q = pixel(banner, j, row);
+      total += Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) + Math.abs(p[2] - q[2]);
+      count += 3;
+    }
+  }
+  return total / count;
+}
+
+// Passes a second that bar i shows (two per pixel of height), and whether the rest of
+// the bar is its dark background.
+function meterBar(shot, i) {
+  const x = 432 + 2 * i;
+  let value = 0, y = 40;
+  while (y >= 14 && close(pixel(shot, x, y), grey(192), 2)) {
+    value += 1;
+    y -= 1;
+  }
+  let background = true;
+  for (let yy = 14; yy <= y; yy++) background = background && close(pixel(shot, x, yy), grey(64), 2);
+  return [2 * value, background];
+}
+
+function terrainRows(shot) {
+  return shot.rgba.subarray(4 * WIN_W * (VIEW_Y + VIEW_H - 60), 4 * WIN_W * (VIEW_Y + VIEW_H));
+}
+
+// The window image the Linux replay tool writes for the first pass of the default flight.
+function replayWindow(world, script, passes, dump, out) {
+  fs.rmSync(out, {recursive: true, force: true});
+  const scriptFile = out + '.txt';
+  fs.writeFileSync(scriptFile, script);
+  execFileSync(path.join(NATIVE, 'dunmarrow-replay'),
+               ['--passes', String(passes), '--pictures', world, '--script', scriptFile, '--dump', dump, '--window',
+                '--out', out]);
+  return out;
+}
+
+async function flyingWindow(page) {
+  return until(async () => {
+    const place = await windowPlace(page);
+    if (!place.shown) return null;
+    const shot = await canvas(page);
+    return lampsAre(shot, INITIAL_LAMPS) ? [place, shot] : null;
+  }, 15000);
+}
+
+// ---- The tests ---------------------------------------------------------------------------------
+
+describe('the page in chromium', () => {
+  test('the window appears centred, with its rounded shape, skin and lamps', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    const found = await flyingWindow(page);
+    assert.ok(found, 'the window shows with the lamps of Day, Half columns and Waves lit');
+    const [place, shot] = found;
+    assert.equal(await page.title(), 'Dunmarrow Demo');
+    assert.deepEqual([place.width, place.height], [WIN_W, WIN_H]);
+    const viewport = page.viewportSize();
+    assert.ok(Math.abs(place.x - (viewport.width - WIN_W) / 2) <= 1 && Math.abs(place.y - (viewport.height - WIN_H) / 2) <= 1,
+              `the window is centred in the page (at ${place.x}, ${place.y})`);
+
+    // Skin and lamps, away from the view and the meter, equal the replay's window image.
+    const replay = replayWindow(NATIVE, '', 1, '1', path.join(WORK, 'first-pass'));
+    const image = clearedToBlack(readPng(fs.readFileSync(path.join(replay, 'window-000001.png'))));
+    let compared = 0, differing = 0;
+    for (let y = 0; y < WIN_H; y++) {
+      for (let x = 0; x < WIN_W; x++) {
+        const inView = x >= VIEW_X && x < VIEW_X + VIEW_W && y >= VIEW_Y && y < VIEW_Y + VIEW_H;
+        const inMeter = x >= 432 && x <= 486 && y >= 13 && y <= 40;
+        if (inView || inMeter) continue;
+        compared += 1;
+        if (!close(pixel(shot, x, y), pixel(image, x, y), 0) || pixel(shot, x, y)[3] !== pixel(image, x, y)[3]) {
+          differing += 1;
+        }
+      }
+    }
+    assert.ok(compared > 20000 && differing === 0, `${differing} of ${compared} skin pixels differ from the replay's`);
+
+    // On the screen the page shows through the cut-away corners.
+    await page.addStyleTag({content: 'body { background: #ff00ff !important; }'});
+    const screen = readPng(await page.screenshot({clip: {x: place.x, y: place.y, width: WIN_W, height: WIN_H}}));
+    let outsideWrong = 0, insideWrong = 0;
+    for (let y = 0; y < WIN_H; y++) {
+      const span = regionSpan(y);
+      for (let x = 0; x < WIN_W; x++) {
+        const inside = span && x >= span[0] && x < span[1];
+        if (!inside && !close(pixel(screen, x, y), [255, 0, 255], 0)) outsideWrong += 1;
+      }
+      if (span) for (const x of [span[0], span[1] - 1]) if (close(pixel(screen, x, y), [255, 0, 255], 24)) insideWrong += 1;
+    }
+    assert.equal(outsideWrong, 0, 'every pixel outside the rounded shape shows the page');
+    assert.equal(insideWrong, 0, 'the first and last pixel of each row of the shape are the window\'s');
+    await done(opened);
+  });
+
+  test('the view moves, the banners come and go, the meter counts 44 to 48 passes a second', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const appeared = Date.now();
+    const closest = [Infinity, Infinity];
+    let previous = null, pairs = 0, changes = 0, skySteady = true, late = null;
+    // The meter's rows, the view's top rows (the sky), the banner band and the bottom rows.
+    const watched = [[13, 41], [VIEW_Y, VIEW_Y + 40], [BAND_TOP, BAND_BOTTOM], [VIEW_Y + VIEW_H - 60, VIEW_Y + VIEW_H]];
+    while (Date.now() < appeared + 20000) {
+      const shot = await canvas(page, watched);
+      const t = (shot.taken - appeared) / 1000;
+      const differences = [bandDifference(shot, pictures.banner1), bandDifference(shot, pictures.banner2)];
+      differences.forEach((d, k) => { closest[k] = Math.min(closest[k], d); });
+      if (previous) {
+        pairs += 1;
+        if (!terrainRows(shot).equals(terrainRows(previous))) changes += 1;
+      }
+      if (pairs <= 3) skySteady = skySteady && skyMatch(shot, pictures.skyd, 0) > SKY_SHOWN;
+      previous = shot;
+      if (t >= 9 && Math.min(...differences) > 30) {
+        late = [t, shot];
+        break;
+      }
+      await sleep(200);
+    }
+    assert.ok(pairs >= 5 && changes === pairs, `the view changes from each sample to the next (${changes} of ${pairs})`);
+    assert.ok(skySteady, 'with no key held the sky stands at the panorama\'s first column, at (10, 50)');
+    assert.ok(closest[0] < 6 && closest[1] < 6, `each banner shows almost unmixed at its peak (${closest.map((d) => d.toFixed(1))})`);
+    assert.ok(late && late[0] < 12, `no banner is left about 9 s after the start (${late ? late[0].toFixed(1) + ' s' : 'still there at 20 s'})`);
+
+    // The meter, after three seconds in which nothing but the page runs: its last counts
+    // are of full-pace seconds, and none before them (while the test looked on) is far off.
+    await sleep(3300);
+    const meter = await canvas(page, [[13, 41]]);
+    const bars = Array.from({length: 28}, (_, i) => meterBar(meter, i));
+    const counts = bars.map(([value]) => value);
+    const measured = counts.filter((value) => value > 2);
+    assert.ok(bars.every(([, background]) => background), 'every meter bar is drawn over its dark background');
+    assert.ok(measured.length >= 10 && measured.slice(-3).every((value) => value >= 44 && value <= 48) &&
+              measured.every((value) => value >= 36 && value <= 48),
+              `the meter reads 44 to 48 passes a second (bars ${counts.join(' ')})`);
+    await done(opened);
+  });
+
+  test('holding Left scrolls the sky, a click on Night turns the lamps and the sky', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    const [place] = await flyingWindow(page);
+    const sky = pictures.skyd;
+    const [before, shareBefore] = skyOffset(await canvas(page), sky);
+    const pressed = Date.now();
+    await page.keyboard.down('ArrowLeft');
+    await sleep(1000);
+    await page.keyboard.up('ArrowLeft');
+    const held = (Date.now() - pressed) / 1000;
+    const settled = await until(async () => {
+      const a = skyOffset(await canvas(page), sky);
+      await sleep(100);
+      const b = skyOffset(await canvas(page), sky);
+      return a[0] === b[0] && a[1] > SKY_SHOWN ? a : null;
+    }, 5000);
+    assert.ok(settled, 'the sky stands still again once the key is up');
+    const moved = (before - settled[0] + SKY_PERIOD) % SKY_PERIOD;
+    const steps = moved / TURN_STEP;
+    assert.ok(shareBefore > SKY_SHOWN && Number.isInteger(steps) && steps >= 1 && steps <= MAX_PASSES_PER_SECOND * held + 2,
+              `holding Left for ${held.toFixed(1)} s scrolls the sky by whole turns of 9 columns (${before} -> ${settled[0]})`);
+
+    const [nx, ny] = BUTTON_MIDDLES[1];
+    await page.mouse.click(place.x + nx, place.y + ny);
+    assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000),
+              'after a click on Night the Night lamp is light and the Day lamp dark');
+    const night = await until(async () => {
+      const shot = await canvas(page);
+      return skyMatch(shot, pictures.skyn, settled[0]) > SKY_SHOWN ? shot : null;
+    }, 5000);
+    assert.ok(night && skyMatch(night, sky, settled[0]) < 0.2, 'after a click on Night the view shows the night sky');
+    await done(opened);
+  });
+
+  test('a left drag of the emblem moves the window by the pointer\'s offset; other drags do not', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const drag = async (from, by, button) => {
+      const start = await windowPlace(page);
+      const x = start.x + from[0], y = start.y + from[1];
+      await page.mouse.move(x, y);
+      await page.mouse.down({button});
+      for (let k = 1; k <= 10; k++) {
+        await page.mouse.move(x + (by[0] * k) / 10, y + (by[1] * k) / 10);
+        await sleep(30);
+      }
+      await page.mouse.up({button});
+      return start;
+    };
+    const start = await drag([40, 25], [100, -50], 'left');
+    const moved = await until(async () => {
+      const now = await windowPlace(page);
+      return now.x === start.x + 100 && now.y === start.y - 50 ? now : null;
+    }, 5000);
+    assert.ok(moved, 'a left drag of the emblem moves the window 100 right and 50 up, as the pointer went');
+    for (const [what, from, button] of [['a right drag of the emblem', [40, 25], 'right'],
+                                        ['a left drag in the view', [250, 250], 'left']]) {
+      const before = await drag(from, [-60, 40], button);
+      await sleep(500);
+      const after = await windowPlace(page);
+      assert.deepEqual([after.x, after.y], [before.x, before.y], `${what} does not move the window`);
+    }
+    await done(opened);
+  });
+
+  test('Esc ends the flight, the page says so and flies again; its close button ends one too', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    await page.keyboard.down('Escape');  // held for a while, as a hand holds it: the keys are polled
+    await sleep(100);
+    await page.keyboard.up('Escape');
+    const ended = await until(() => notice(page), 2000);
+    assert.equal(ended, 'The flight has ended: Esc was pressed.');
+    assert.equal((await windowPlace(page)).shown, false, 'the window is gone');
+    await page.click('#again');
+    assert.ok(await flyingWindow(page), '"Fly again" flies again, from the start');
+    await page.click('#close');
+    assert.equal(await until(() => notice(page), 2000), 'The flight was closed.');
+    await done(opened);
+  });
+
+  test('a missing, unfit, cut or undecodable picture stops the start with its message', async () => {
+    const cases = [
+      ['missing/', `Dunmarrow cannot start: banner2.jpg (in ${base}missing): file not found`],
+      ['unfit/', `Dunmarrow cannot start: altitude.jpg (in ${base}unfit): height map is 960 x 300; ` +
+                 'it must be square with a power-of-two side of at least 4'],
+      ['cut/', `Dunmarrow cannot start: texture.jpg (in ${base}cut): damaged JPEG data: ` +
+               'the picture data ends before its end marker'],
+      ['broken/', `Dunmarrow cannot start: banner1.jpg (in ${base}broken): damaged JPEG data: ` +
+                  'the browser cannot decode it'],
+    ];
+    for (const [folder, message] of cases) {
+      // The browser itself reports the missing file's 404 on the console: that one is expected.
+      const opened = await open(folder + 'index.html', {
+        expected: (m) => /status of 404/.test(m.text()) && m.location().url.endsWith('/missing/banner2.jpg'),
+      });
+      assert.equal(await until(() => notice(opened.page), 10000), message);
+      assert.equal((await windowPlace(opened.page)).shown, false, 'no window is shown');
+      await done(opened);
+    }
+  });
+});
+
+describe('the page\'s test mode against the Linux replay tool', () => {
+  test('the flight, and worlds dropped on the page or chosen, draw the replay\'s window images at the same passes', async () => {
+    const flight = testFlight(FLIGHT, STOPS);
+    const run = await open('index.html?test', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});
+    const {page} = run;
+    const worlds = [['the default world', NATIVE, null], ['a world of seed 7, dropped', path.join(WORLDS, 'seed7'), drop],
+                    ['the same world with 4:2:0 colour, chosen with the page\'s button', path.join(WORLDS, 'seed7-420'),
+                     choose]];
+    for (const [k, [what, world, bring]] of worlds.entries()) {
+      if (bring) await bring(page, world);
+      const dumps = replayWindow(world, FLIGHT, 400, STOPS.join(','), path.join(WORK, `test-mode-${k}`));
+      for (const stop of STOPS) {
+        const pass = await page.evaluate(() => window.dunmarrowTest.stop());
+        assert.equal(pass, stop, `${what}: the flight waits at pass ${stop}`);
+        const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
+        if (await canvasHash(page) !== hashOf(expected)) {
+          const shown = await canvas(page);
+          let differing = 0, first = null;
+          for (let i = 0; i < expected.rgba.length; i++) {
+            if (shown.rgba[i] !== expected.rgba[i]) {
+              differing += 1;
+              if (first === null) first = i;
+            }
+          }
+          const p = first >> 2;
+          assert.fail(`${what}: at pass ${stop} ${differing} bytes of the canvas differ from the replay's window image, ` +
+                      `the first at (${p % WIN_W}, ${Math.floor(p / WIN_W)}): ${shown.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')} ` +
+                      `instead of ${expected.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')}`);
+        }
+        await page.evaluate(() => window.dunmarrowTest.resume());
+      }
+      assert.equal(await until(() => notice(page), 5000), 'The flight has ended: Esc was pressed.',
+                   `${what}: Esc at pass 400 ends the flight`);
+    }
+    await done(run);
+  });
+});
+
+// Drops the seven pictures of `world` on the page, as a user would drag them there.
+async function drop(page, world) {
+  const files = PICTURES.map((name) => ({name, data: fs.readFileSync(path.join(world, name)).toString('base64')}));
+  const transfer = await page.evaluateHandle((list) => {
+    const t = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0));
+      t.items.add(new File([bytes], f.name, {type: 'image/jpeg'}));
+    }
+    return t;
+  }, files);
+  await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+}
+
+// Chooses the seven pictures of `world` with the page's file picker.
+async function choose(page, world) {
+  await page.setInputFiles('#picker', PICTURES.map((name) => path.join(world, name)));
+}
