@@ -1,4 +1,5 @@
-# Installing: one folder that holds the viewer, the replay tool and the seven pictures.
+# Installing: one folder that holds the viewer, the replay tool, the world generator and
+# the seven pictures.
 # The programs look for their pictures beside their own executable, so the folder runs
 # from anywhere, whatever the current directory:
 #
@@ -14,10 +15,10 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX /opt CACHE PATH "Install prefix; the programs go into its folder dunmarrow" FORCE)
 endif()
 set(DUNMARROW_INSTALL_DIR dunmarrow CACHE STRING
-    "Folder, under the install prefix, of the viewer, the replay tool and the pictures")
+    "Folder, under the install prefix, of the viewer, the replay tool, the generator and the pictures")
 
 set(_dunmarrow_programs)
-foreach(_program dunmarrow dunmarrow-replay)
+foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen)
   if(TARGET ${_program})
     list(APPEND _dunmarrow_programs ${_program})
   endif()
@@ -53,6 +54,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Dunmarrow developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libx11-6, libturbojpeg0")
+if(TARGET dunmarrow-worldgen)
+  # The world generator draws its captions with FreeType in the DejaVu fonts.
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfreetype6, fonts-dejavu-core")
+endif()
 # The box that tells why the viewer cannot start is drawn with the X core fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
 
