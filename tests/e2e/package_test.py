@@ -10,6 +10,9 @@
 2. CPack builds a .deb whose control data names the runtime libraries, whose files are
    /opt/dunmarrow/... with each program linked into /usr/bin, and whose viewer, unpacked,
    runs the same way.
+3. The unpacked package's generator makes a world of 1024 x 1024 cells in a folder of
+   the user's, and the unpacked viewer flies it with --pictures (window_test.py --quick
+   --pictures, which checks the window against those pictures).
 """
 
 import argparse
@@ -38,10 +41,13 @@ def main():
             failures.append(what)
         return ok
 
-    def window_test(viewer):
-        done = subprocess.run([sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick"],
-                              capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0, "the viewer at %s opens its window and ends on Esc" % viewer,
+    def window_test(viewer, pictures=None):
+        command = [sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick"]
+        if pictures:
+            command += ["--pictures", pictures]
+        done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+        check(done.returncode == 0, "the viewer at %s opens its window%s and ends on Esc" % (
+                  viewer, " on the pictures of %s" % pictures if pictures else ""),
               done.stdout.strip().splitlines()[-1] if done.stdout.strip() else done.stderr.strip())
         if done.returncode != 0:
             print(done.stdout + done.stderr)
@@ -69,6 +75,9 @@ def main():
                                  text=True).stdout
         check(all(lib in depends for lib in ("libsdl2-2.0-0", "libturbojpeg0")),
               "the package depends on SDL2 and libturbojpeg", depends.strip())
+        if "dunmarrow-worldgen" in args.program:
+            check(all(lib in depends for lib in ("libfreetype6", "fonts-dejavu-core")),
+                  "and, for the generator, on FreeType and the DejaVu fonts", depends.strip())
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
         paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
         missing = [name for name in expected if "./opt/dunmarrow/" + name not in paths]
@@ -81,6 +90,17 @@ def main():
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         if "dunmarrow" in args.program:
             window_test(os.path.join(root, "opt", "dunmarrow", "dunmarrow"))
+        if "dunmarrow" in args.program and "dunmarrow-worldgen" in args.program:
+            world = os.path.join(work, "home", "worlds", "7")
+            done = subprocess.run([os.path.join(root, "opt", "dunmarrow", "dunmarrow-worldgen"), "--seed", "7",
+                                   "--size", "1024", "--out", world], capture_output=True, text=True, timeout=240)
+            made = sorted(os.listdir(world)) if os.path.isdir(world) else []
+            size = subprocess.run(["identify", "-format", "%w %h", os.path.join(world, "altitude.jpg")],
+                                  capture_output=True, text=True).stdout if made else ""
+            check(done.returncode == 0 and made == sorted(PICTURES) and size == "1024 1024",
+                  "the package's generator makes a 1024 x 1024 world in a folder of the user's",
+                  "status %d, %s, height map %s %s" % (done.returncode, made, size, done.stderr.strip()))
+            window_test(os.path.join(root, "opt", "dunmarrow", "dunmarrow"), world)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("FAILED: %d checks" % len(failures) if failures else "passed")
