@@ -74,7 +74,7 @@ void CheckCommandLine(const std::string& text) {
   }
   const OptionsResult r = ParseCommandLine(args);
   if (!r.options) {
-    if (r.error.message.empty()) Fail("a refusal without a reason");
+    if (r.error.message.empty() && !r.help && !r.version) Fail("a refusal without a reason");
     return;
   }
   const Options& o = *r.options;
