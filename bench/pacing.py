@@ -112,9 +112,21 @@ def cpu_seconds(pid):
 
 
 def wineserver_pid():
-    done = subprocess.run(["pgrep", "-x", "-U", str(os.getuid()), "wineserver64"], capture_output=True, text=True)
-    pids = [int(p) for p in done.stdout.split()]
-    return pids[0] if len(pids) == 1 else None
+    """The wine server of this WINEPREFIX (other prefixes may have servers of their own)."""
+    want = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as f:
+                if not f.read().startswith("wineserver"):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if want in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
 
 
 def measure(args, env, low_cpu, workdir):

@@ -48,6 +48,11 @@ banner2.jpg) in the same folder as dunmarrow.exe.
   Day, Night, Spotlight, Half columns, Waves: the buttons at the top
   Drag the window by its top-left corner.
 
+Options (from a console): dunmarrow.exe --pictures DIR reads the pictures
+from another folder; --low-cpu sleeps between frames instead of keeping a
+processor core busy; --scale N (1 to 4) shows the window N times larger;
+--help and --version.
+
 Any picture may be replaced by one of your own (JPEG): the height map
 altitude.jpg and the colour map texture.jpg square, of the same size, with a
 power-of-two side; the skies at least 960 x 300; the banners 360 pixels wide

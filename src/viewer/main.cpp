@@ -42,10 +42,26 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+// A windowed program started from a console has no standard output or error of its own:
+// it writes to the console it was started from, so that --help, a refusal and a fault's
+// line are seen there. (Output sent to a file or a pipe is left as it is.)
+void UseTheStartingConsole() {
+#if defined(_WIN32)
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  const bool none = (out == nullptr || out == INVALID_HANDLE_VALUE) && (err == nullptr || err == INVALID_HANDLE_VALUE);
+  if (none && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+  }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace dunmarrow;
+  UseTheStartingConsole();
   const ViewerCommandLine line = ParseViewerCommandLine(Arguments(argc, argv));
   if (const auto status = AnswerCommandLine(line.outcome, "dunmarrow", kViewerUsage, std::cout, std::cerr)) {
     return *status;
