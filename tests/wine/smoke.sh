@@ -198,8 +198,8 @@ else
 fi
 
 # ---- Dragging -------------------------------------------------------------------------
-drag() {  # drag BUTTON: presses on the drag area, moves by (+100, -50) in steps, releases
-  xdotool mousemove $((left + 40)) $((top + 20))
+drag() {  # drag BUTTON [X Y]: presses on the drag area (at window X, Y: 40, 20 by default), moves by (+100, -50) in steps, releases
+  xdotool mousemove $((left + ${2:-40})) $((top + ${3:-20}))
   sleep 0.1
   xdotool mousedown "$1"
   sleep 0.1
@@ -225,20 +225,23 @@ if retry 50 view_drawn; then pass "the view is drawn at the new place"; else fai
 
 # ---- Esc --------------------------------------------------------------------------------
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-for _ in 1 2 3; do
-  xdotool keydown Escape
-  sleep 0.15
-  xdotool keyup Escape
-  retry 30 ended && break
-done
-if ended; then
-  wait "$pid"
-  status=$?
-  pid=""
-  if [ "$status" = 0 ]; then pass "Esc ended the program with status 0"; else fail "Esc ended the program with status $status"; fi
-else
-  fail "the program did not end on Esc"
-fi
+escape_ends() {  # escape_ends WHAT: Esc, until the program ends (three tries); status 0 expected
+  for _ in 1 2 3; do
+    xdotool keydown Escape
+    sleep 0.15
+    xdotool keyup Escape
+    retry 30 ended && break
+  done
+  if ended; then
+    wait "$pid"
+    status=$?
+    pid=""
+    if [ "$status" = 0 ]; then pass "$1 ended the program with status 0"; else fail "$1 ended the program with status $status"; fi
+  else
+    fail "the program did not end on $1"
+  fi
+}
+escape_ends Esc
 
 # ---- A picture missing ---------------------------------------------------------------------
 broken="$work/without-height-map"
@@ -371,36 +374,14 @@ ROWS
   sleep 0.1
   xdotool mouseup 1
   if retry 50 scaled_lamps "$dark" "$lit"; then pass "at scale 2 a click on Night lights its lamp"; else fail "at scale 2 the lamps did not follow the Night click"; fi
-  xdotool mousemove $((left + 80)) $((top + 40))
-  sleep 0.1
-  xdotool mousedown 1
-  sleep 0.1
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove_relative -- 20 -10
-    sleep 0.05
-  done
-  sleep 0.1
-  xdotool mouseup 1
+  drag 1 80 40
   if retry 50 window_at $((left + 100)) $((top - 50)); then
     pass "at scale 2 a left drag moved the window by the cursor's offset (+100, -50)"
   else
     geometry
     fail "at scale 2 after the drag the window is at ($X, $Y), not ($((left + 100)), $((top - 50)))"
   fi
-  for _ in 1 2 3; do
-    xdotool keydown Escape
-    sleep 0.15
-    xdotool keyup Escape
-    retry 30 ended && break
-  done
-  if ended; then
-    wait "$pid"
-    status=$?
-    pid=""
-    if [ "$status" = 0 ]; then pass "at scale 2 Esc ended the program with status 0"; else fail "at scale 2 Esc: status $status"; fi
-  else
-    fail "at scale 2 the program did not end on Esc"
-  fi
+  escape_ends "at scale 2, Esc"
 else
   fail "no window at scale 2"
 fi
