@@ -280,8 +280,13 @@ void SdlPlatform::Flush() {
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* from = pixels + (static_cast<std::size_t>(touched_.top + y) * image_.Width() + touched_.left) * 3;
       std::uint8_t* row = scaled_.data() + static_cast<std::size_t>(Scaled(y)) * pitch;
-      for (int x = 0; x < width; ++x) {
-        for (int k = 0; k < scale_; ++k) std::memcpy(row + (static_cast<std::size_t>(Scaled(x)) + k) * 3, from + x * 3, 3);
+      std::uint8_t* to = row;
+      for (int x = 0; x < width; ++x, from += 3) {
+        for (int k = 0; k < scale_; ++k, to += 3) {
+          to[0] = from[0];
+          to[1] = from[1];
+          to[2] = from[2];
+        }
       }
       for (int k = 1; k < scale_; ++k) std::memcpy(row + static_cast<std::size_t>(k) * pitch, row, pitch);
     }
