@@ -40,7 +40,7 @@ void CheckScript(const std::string& text) {
         if (e.keys.empty()) Fail("a hold without keys");
         break;
       case ScriptEvent::Action::Click:
-        if (e.button < 0 || static_cast<std::size_t>(e.button) >= kButtonCount) Fail("button " + std::to_string(e.button));
+        if (e.button < 0 || static_cast<std::size_t>(e.button) >= dunmarrow::kButtonCount) Fail("button " + std::to_string(e.button));
         break;
       case ScriptEvent::Action::Close:
         break;
@@ -74,7 +74,7 @@ void CheckCommandLine(const std::string& text) {
   }
   const OptionsResult r = ParseCommandLine(args);
   if (!r.options) {
-    if (r.error.message.empty()) Fail("a refusal without a reason");
+    if (r.error.message.empty() && !r.help && !r.version) Fail("a refusal without a reason");
     return;
   }
   const Options& o = *r.options;

@@ -20,7 +20,7 @@ cmake --build "$dir" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures
 
 exe="$dir/bin/dunmarrow.exe"
 # Only DLLs that every Windows has: the static link leaves no runtime DLL behind.
-allowed=" kernel32.dll msvcrt.dll user32.dll gdi32.dll winmm.dll ole32.dll oleaut32.dll windowscodecs.dll "
+allowed=" kernel32.dll msvcrt.dll user32.dll gdi32.dll winmm.dll ole32.dll oleaut32.dll shell32.dll windowscodecs.dll "
 for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
   if [[ "$allowed" != *" $dll "* ]]; then
     echo "build-windows.sh: dunmarrow.exe needs $dll, which is not part of Windows" >&2
@@ -48,6 +48,11 @@ banner2.jpg) in the same folder as dunmarrow.exe.
   Esc                   quit
   Day, Night, Spotlight, Half columns, Waves: the buttons at the top
   Drag the window by its top-left corner.
+
+Options (from a console): dunmarrow.exe --pictures DIR reads the pictures
+from another folder; --low-cpu sleeps between frames instead of keeping a
+processor core busy; --scale N (1 to 4) shows the window N times larger;
+--help and --version.
 
 Any picture may be replaced by one of your own (JPEG): the height map
 altitude.jpg and the colour map texture.jpg square, of the same size, with a

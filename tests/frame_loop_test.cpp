@@ -146,6 +146,78 @@ TEST(Pacing, APassLastsMoreThan20MillisecondsAndMessagesRunAtLeastOnce) {
   }
 }
 
+// The low-cpu wait against the busy one, on a clock kept in microseconds: each reading
+// costs 50 us, a frame `renderUs`, and a sleep lasts its timeout plus `overshootUs`.
+struct TimedRun {
+  std::uint64_t us = 5'000'000;
+  std::uint64_t renderUs = 3000;
+  std::uint64_t overshootUs = 0;
+  std::uint64_t sleptUs = 0;
+  std::vector<std::uint32_t> passStarts;
+  MemoryWorld w;
+
+  explicit TimedRun(bool lowCpu) {
+    w.viewer.lowCpu = lowCpu;
+    w.platform.SetClockSource([this](std::uint64_t) {
+      us += 50;
+      return static_cast<std::uint32_t>(us / 1000);
+    });
+    w.platform.SetWaitHook([this](HeadlessPlatform&, std::uint32_t timeoutMs) {
+      const std::uint64_t sleep = timeoutMs * 1000ull + overshootUs;
+      us += sleep;
+      sleptUs += sleep;
+    });
+  }
+  void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+      passStarts.push_back(static_cast<std::uint32_t>((us + 50) / 1000));  // the pass's first reading
+      BeginPass(w.viewer);
+      us += renderUs;
+      ASSERT_EQ(TestKeys(w.viewer), ViewerEnd::Running);
+      ASSERT_EQ(Wait(w.viewer), ViewerEnd::Running);
+    }
+  }
+};
+
+TEST(Pacing, TheLowCpuWaitSleepsAndBeginsEveryPassWhenTheBusyWaitWould) {
+  for (const std::uint64_t overshootUs : {0ull, 400ull, 900ull}) {
+    TimedRun busy(false), low(true);
+    low.overshootUs = overshootUs;
+    low.w.platform.RecordCalls(true);
+    busy.Passes(48);
+    low.Passes(48);
+    EXPECT_EQ(low.passStarts, busy.passStarts) << "overshoot " << overshootUs << " us";
+    for (std::size_t i = 1; i < low.passStarts.size(); ++i) EXPECT_GE(low.passStarts[i] - low.passStarts[i - 1], 21u);
+    EXPECT_EQ(busy.sleptUs, 0u) << "the default wait never sleeps";
+    // Of the 21 ms of a pass, 3 ms draw the frame; the wait sleeps through all but about one.
+    EXPECT_GT(low.sleptUs, 48 * 16000ull) << "overshoot " << overshootUs << " us";
+    for (const std::uint32_t timeout : low.w.platform.Waits()) EXPECT_LE(timeout, kPassMs);
+  }
+}
+
+TEST(Pacing, TheLowCpuWaitHandlesAMessageAtOnceAndSleepsOn) {
+  TimedRun low(true);
+  low.w.platform.RecordCalls(true);
+  // The first sleep of the pass is woken after 4 ms by a click on Night.
+  bool clicked = false;
+  low.w.platform.SetWaitHook([&](HeadlessPlatform& platform, std::uint32_t timeoutMs) {
+    if (!clicked) {
+      clicked = true;
+      low.us += 4000;
+      platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseDown, kLeftButton, kLeftButton, 170, 24});
+      platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseUp, kLeftButton, 0, 170, 24});
+      return;
+    }
+    low.us += timeoutMs * 1000ull;
+  });
+  low.Passes(1);
+  EXPECT_TRUE(low.w.form().blnNight) << "the click is handled within the pass's wait";
+  const std::vector<std::uint32_t>& waits = low.w.platform.Waits();
+  ASSERT_GE(waits.size(), 2u);
+  EXPECT_EQ(waits[0], 17u) << "21 ms less 3 ms of drawing, less the last millisecond kept busy";
+  EXPECT_EQ(waits[1], 13u) << "after the click the wait sleeps again, to the same end";
+}
+
 TEST(FramePass, TheFrameCounterNeverTurnsNegative) {
   MemoryWorld w(16, 0);
   w.form().lngFrame = INT32_MAX - 1;

@@ -61,6 +61,43 @@ TEST(ReplayCommandLine, RefusesWhatIsMalformedOrOutOfRange) {
   }
 }
 
+TEST(ReplayCommandLine, SaysWhatIsWrongInItsOwnWords) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {Case{{}, "--passes is required"},
+                        Case{{"--window", "--out", "o"}, "--passes is required"},
+                        Case{{"--passes"}, "--passes needs a value"},
+                        Case{{"--passes", "5", "--dump"}, "--dump needs a value"},
+                        Case{{"--passes", "-3"}, "--passes takes a number from 1 to 1000000000, not '-3'"},
+                        Case{{"--passes", "5", "--bogus"}, "unknown option '--bogus'"},
+                        Case{{"--passes", "5", "extra"}, "unknown option 'extra'"},
+                        Case{{"--passes", "5", "--out", ""}, "--out needs a folder"},
+                        Case{{"--passes", "5", "--pictures", ""}, "--pictures needs a folder"},
+                        Case{{"--passes", "5", "--script", ""}, "--script needs a file"},
+                        Case{{"--passes", "5", "--pass-ms", "0"}, "--pass-ms takes a number from 1 to 100000, not '0'"},
+                        Case{{"--passes", "5", "--clock-start", "x"},
+                             "--clock-start takes a number from 0 to 4294967295, not 'x'"}}) {
+    const OptionsResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.options) << c.message;
+    EXPECT_EQ(r.error.message, c.message);
+  }
+  // A value is the next word, whatever it looks like; the last of a repeated option counts.
+  const OptionsResult odd = ParseCommandLine({"--passes", "3", "--out", "-dumps", "--passes", "4"});
+  ASSERT_TRUE(odd.options) << odd.error.message;
+  EXPECT_EQ(odd.options->out, "-dumps");
+  EXPECT_EQ(odd.options->passes, 4u);
+  for (const auto& [args, help] : {std::pair{std::vector<std::string>{"--help"}, true},
+                                   std::pair{std::vector<std::string>{"--version", "--passes", "0"}, false}}) {
+    const OptionsResult r = ParseCommandLine(args);
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.help, help);
+    EXPECT_EQ(r.version, !help);
+    EXPECT_TRUE(r.error.message.empty());
+  }
+}
+
 TEST(ReplayScript, ParsesEventsAndIgnoresBlanksAndComments) {
   const ScriptResult r = ParseScript("  # a comment\n\n1-10 hold left up\n  5 click 02  \n7 close\r\n3 hold esc\n", "s.txt");
   ASSERT_TRUE(r.events) << r.error.message;

@@ -45,7 +45,7 @@ imports=$(x86_64-w64-mingw32-objdump -p "$cross/bin/dunmarrow.exe" | sed -n 's/^
 echo "dunmarrow.exe imports: $imports"
 for dll in $imports; do
   case "$dll" in
-    kernel32.dll | msvcrt.dll | user32.dll | gdi32.dll | winmm.dll | ole32.dll | oleaut32.dll | windowscodecs.dll) ;;
+    kernel32.dll | msvcrt.dll | user32.dll | gdi32.dll | winmm.dll | ole32.dll | oleaut32.dll | shell32.dll | windowscodecs.dll) ;;
     *) echo "FAIL: dunmarrow.exe needs $dll, which is not part of Windows" >&2; failed=1 ;;
   esac
 done

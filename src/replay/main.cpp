@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/command_line.h"
 #include "platform/host/host_paths.h"
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"
@@ -14,6 +15,14 @@ int main(int argc, char** argv) {
   using namespace dunmarrow::replay;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseCommandLine(args);
+  if (parsed.help) {
+    std::cout << Usage();
+    return 0;
+  }
+  if (parsed.version) {
+    std::cout << VersionLine("dunmarrow-replay") << "\n";
+    return 0;
+  }
   if (!parsed.options) {
     std::cerr << "dunmarrow-replay: " << parsed.error.message << "\n" << Usage();
     return 2;

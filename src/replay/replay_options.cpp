@@ -3,24 +3,14 @@
 #include <cctype>
 #include <sstream>
 
+#include "base/command_line.h"
 #include "base/window_layout.h"
 
 namespace dunmarrow::replay {
 namespace {
 
 // A decimal number of at most 19 digits (leading zeros allowed), or nothing.
-std::optional<std::uint64_t> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  std::size_t significant = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (value != 0 || c != '0') ++significant;
-    if (significant > 19) return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
+std::optional<std::uint64_t> ParseNumber(const std::string& text) { return WholeNumber(text, 0, UINT64_MAX); }
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
@@ -132,63 +122,76 @@ std::string Usage() {
          "                     (default: the last pass run)\n"
          "  --window           also write the whole window image of each dumped pass\n"
          "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
-         "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n";
+         "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n"
+         "  --help             show this text\n"
+         "  --version          show the version\n";
 }
 
 OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
   OptionsResult result;
-  Options o;
-  bool havePasses = false;
   auto fail = [&](const std::string& message) {
     result.error.message = message;
     return result;
   };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--window") {
-      o.window = true;
-    } else if (arg == "--passes" || arg == "--pictures" || arg == "--script" || arg == "--out" ||
-               arg == "--dump" || arg == "--clock-start" || arg == "--pass-ms") {
-      if (!value(v)) return fail(arg + " needs a value");
-      if (arg == "--passes") {
-        const auto n = ParseNumber(v);
-        if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not '" + v + "'");
-        o.passes = *n;
-        havePasses = true;
-      } else if (arg == "--pictures") {
-        if (v.empty()) return fail("--pictures needs a folder");
-        o.pictures = v;
-      } else if (arg == "--script") {
-        if (v.empty()) return fail("--script needs a file");
-        o.script = v;
-      } else if (arg == "--out") {
-        if (v.empty()) return fail("--out needs a folder");
-        o.out = v;
-      } else if (arg == "--dump") {
-        std::string error;
-        auto list = ParseDumpList(v, error);
-        if (!list) return fail(error);
-        o.dump = *list;
-      } else if (arg == "--clock-start") {
-        const auto n = ParseNumber(v);
-        if (!n || *n > 4294967295ull) return fail("--clock-start takes a number from 0 to 4294967295, not '" + v + "'");
-        o.clockStart = static_cast<std::uint32_t>(*n);
-      } else {
-        const auto n = ParseNumber(v);
-        if (!n || *n < 1 || *n > 100000) return fail("--pass-ms takes a number from 1 to 100000, not '" + v + "'");
-        o.passMs = static_cast<std::uint32_t>(*n);
-      }
-    } else {
-      return fail("unknown option '" + arg + "'");
-    }
+  CLI::App app;
+  std::string passes, pictures, script, out, dump, clockStart, passMs;
+  Options o;
+  CLI::Option* passesOption = AddValueOption(app, "--passes", passes);
+  CLI::Option* picturesOption = AddValueOption(app, "--pictures", pictures);
+  CLI::Option* scriptOption = AddValueOption(app, "--script", script);
+  CLI::Option* outOption = AddValueOption(app, "--out", out);
+  CLI::Option* dumpOption = AddValueOption(app, "--dump", dump);
+  CLI::Option* clockStartOption = AddValueOption(app, "--clock-start", clockStart);
+  CLI::Option* passMsOption = AddValueOption(app, "--pass-ms", passMs);
+  app.add_flag("--window", o.window);
+  const CommandLineOutcome outcome = ParseCommandLineWith(app, args);
+  switch (outcome.kind) {
+    case CommandLineOutcome::Kind::Help:
+      result.help = true;
+      return result;
+    case CommandLineOutcome::Kind::Version:
+      result.version = true;
+      return result;
+    case CommandLineOutcome::Kind::Refused:
+      return fail(outcome.fault);
+    case CommandLineOutcome::Kind::Run:
+      break;
   }
-  if (!havePasses) return fail("--passes is required");
+
+  if (passesOption->count() == 0) return fail("--passes is required");
+  const auto n = ParseNumber(passes);
+  if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not '" + passes + "'");
+  o.passes = *n;
+  if (picturesOption->count() > 0) {
+    if (pictures.empty()) return fail("--pictures needs a folder");
+    o.pictures = pictures;
+  }
+  if (scriptOption->count() > 0) {
+    if (script.empty()) return fail("--script needs a file");
+    o.script = script;
+  }
+  if (outOption->count() > 0) {
+    if (out.empty()) return fail("--out needs a folder");
+    o.out = out;
+  }
+  if (dumpOption->count() > 0) {
+    std::string error;
+    auto list = ParseDumpList(dump, error);
+    if (!list) return fail(error);
+    o.dump = *list;
+  }
+  if (clockStartOption->count() > 0) {
+    const auto ms = ParseNumber(clockStart);
+    if (!ms || *ms > 4294967295ull) {
+      return fail("--clock-start takes a number from 0 to 4294967295, not '" + clockStart + "'");
+    }
+    o.clockStart = static_cast<std::uint32_t>(*ms);
+  }
+  if (passMsOption->count() > 0) {
+    const auto ms = ParseNumber(passMs);
+    if (!ms || *ms < 1 || *ms > 100000) return fail("--pass-ms takes a number from 1 to 100000, not '" + passMs + "'");
+    o.passMs = static_cast<std::uint32_t>(*ms);
+  }
   result.options = o;
   return result;
 }

@@ -2,6 +2,10 @@
 //
 //   dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]
 //                    [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]
+//   dunmarrow-replay --help | --version
+//
+// Parsed as every program's command line is (base/command_line.h); the values are
+// checked here, each with its own message.
 //
 // Script: one event per line, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose
 // first non-blank character is '#' are ignored.
@@ -62,10 +66,13 @@ struct ParseError {
   std::string message;
 };
 
-// Parses the arguments after the program's name. Either the options or an error.
+// Parses the arguments after the program's name. Either the options, or --help or
+// --version asked for (no options, no error), or an error.
 struct OptionsResult {
   std::optional<Options> options;
   ParseError error;
+  bool help = false;
+  bool version = false;
 };
 OptionsResult ParseCommandLine(const std::vector<std::string>& args);
 

@@ -121,7 +121,11 @@ ViewerEnd Wait(Viewer& viewer) {
   const auto passTime = static_cast<std::uint32_t>(viewer.loop.lngPassTime);
   for (;;) {
     if (const ViewerEnd end = DoEvents(viewer); end != ViewerEnd::Running) return end;
-    if (ClockElapsed(passTime, viewer.platform.Clock()) > kPassMs) return ViewerEnd::Running;
+    const std::uint32_t elapsed = ClockElapsed(passTime, viewer.platform.Clock());
+    if (elapsed > kPassMs) return ViewerEnd::Running;
+    // Milliseconds until the reading that ends the wait, less the busy last stretch.
+    const std::uint32_t untilEnd = kPassMs + 1 - elapsed;
+    if (viewer.lowCpu && untilEnd > kWakeBeforeEndMs) viewer.platform.WaitForEvents(untilEnd - kWakeBeforeEndMs);
   }
 }
 

@@ -15,6 +15,9 @@
 //      of the sky's 960 columns within 0.00043 units of 364,913 whole turns
 //   9. wait: process the waiting messages, read the clock, until more than 20 ms have
 //      passed since lngPassTime (modulo 2^32). Messages are processed at least once.
+//      The wait is busy; with --low-cpu (Viewer::lowCpu), after each round of messages
+//      it sleeps on the window's events until kWakeBeforeEndMs before the reading that
+//      ends the pass, so a message still wakes it at once; the last stretch is busy.
 // Clicks and drags run inside step 9, between two frames. A heading or speed change shows
 // in the frame after the one during which the key was first seen.
 #pragma once
@@ -26,6 +29,10 @@
 namespace dunmarrow {
 
 inline constexpr std::uint32_t kPassMs = 20;  // a pass lasts more than this
+// The low-cpu wait sleeps no closer than this to the clock reading that ends the pass
+// (kPassMs + 1 after its start): a sleep may overshoot by a fraction of a millisecond,
+// and a pass must not begin later than the busy wait would begin it.
+inline constexpr std::uint32_t kWakeBeforeEndMs = 1;
 
 // A look at a pass right after its frame is drawn (step 7), before the keys are tested:
 // the replay tool writes its dumps and sets its scripted input here. Returning false

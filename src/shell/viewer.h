@@ -44,6 +44,9 @@ struct Viewer {
   MouseAreas mouse;
   std::array<Byte, kViewWidth> bytColumnTop{};  // of the last frame drawn
   bool unloaded = false;
+  // How the wait at the end of a pass spends its time (shell/frame_loop.h): false, the
+  // busy wait; true (--low-cpu), asleep on the window's events for most of it.
+  bool lowCpu = false;
 };
 
 }  // namespace dunmarrow

@@ -1,28 +1,88 @@
-// dunmarrow: the viewer. It takes no command line and reads its seven pictures from the
-// folder that holds it. Start: Load, show the window centred, Activate (the frame loop).
-// It ends by Esc or a close request, with status 0; a picture fault or a missing display
-// keeps it from starting, with one clear line and status 1.
+// dunmarrow: the viewer. Without arguments it reads its seven pictures from the folder
+// that holds it and starts as it always has; its options (viewer/viewer_options.h) name
+// another folder, a wait that sleeps, a larger window. Start: Load, show the window
+// centred, Activate (the frame loop). It ends by Esc or a close request, with status 0;
+// a picture fault or a missing display keeps it from starting, with one clear line and
+// status 1; a bad command line, with one line and the usage, status 2.
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "platform/host/wide_text.h"
+#endif
 
 #include "base/window_layout.h"
 #include "platform/host/host_paths.h"
 #include "platform/window_platform.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
+#include "viewer/fault_text.h"
+#include "viewer/viewer_options.h"
 
-int main(int, char** argv) {
+namespace {
+
+// The words after the program's name, in UTF-8: on Windows read from the wide command
+// line, since the narrow one loses whatever the system's code page cannot spell.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> words;
+    for (int i = 1; i < count; ++i) words.push_back(dunmarrow::win32::Utf8(wide[i]));
+    LocalFree(wide);
+    return words;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// A windowed program started from a console has no standard output or error of its own:
+// it writes to the console it was started from, so that --help, a refusal and a fault's
+// line are seen there. (Output sent to a file or a pipe is left as it is.)
+void UseTheStartingConsole() {
+#if defined(_WIN32)
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  const bool none = (out == nullptr || out == INVALID_HANDLE_VALUE) && (err == nullptr || err == INVALID_HANDLE_VALUE);
+  if (none && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+  }
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace dunmarrow;
-  WindowPlatformOpen open = OpenWindowPlatform(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(argv[0])});
+  UseTheStartingConsole();
+  const ViewerCommandLine line = ParseViewerCommandLine(Arguments(argc, argv));
+  if (const auto status = AnswerCommandLine(line.outcome, "dunmarrow", kViewerUsage, std::cout, std::cerr)) {
+    return *status;
+  }
+  const ViewerOptions& options = line.options;
+
+  WindowRequest request{kWindowWidth, kWindowHeight, options.pictures ? *options.pictures : ExecutableFolder(argv[0])};
+  request.scale = options.scale;
+  request.scaleGiven = options.scaleGiven;
+  WindowPlatformOpen open = OpenWindowPlatform(request);
   if (!open.platform) {
     std::fprintf(stderr, "dunmarrow: %s\n", open.fault.c_str());
     return 1;
   }
   Platform& platform = *open.platform;
   Viewer viewer(platform);
+  viewer.lowCpu = options.lowCpu;
   if (const auto fault = Form_Load(viewer)) {
-    const std::string line = "Dunmarrow cannot start: " + fault->Line();
-    std::fprintf(stderr, "%s\n", line.c_str());
-    platform.ShowStartupFault(line);
+    const std::string text = "Dunmarrow cannot start: " + fault->Line();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    platform.ShowStartupFault(FaultBoxText(*fault));
     return 1;
   }
   platform.ShowWindowCentred();

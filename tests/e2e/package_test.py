@@ -13,6 +13,11 @@
    /usr/lib/dunmarrow/... with each program linked into /usr/bin, the menu entry, the
    icons at every size, the copyright file and the changelog; lintian finds no error in
    it; and its viewer, unpacked, runs the same way.
+3. The package's generator makes a world of 1024 x 1024 cells in a folder of the user's,
+   and the package's viewer flies it with --pictures (window_test.py --quick --pictures,
+   which checks the window against those pictures). Run as root on a machine without
+   the package, the test installs it for this (apt-get) and removes it afterwards;
+   otherwise it uses the unpacked package, whose programs run the same way.
 """
 
 import argparse
@@ -27,6 +32,25 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SHARED = (["share/applications/dunmarrow.desktop", "share/doc/dunmarrow/copyright", "share/doc/dunmarrow/changelog.gz"] +
           ["share/icons/hicolor/%dx%d/apps/dunmarrow.png" % (n, n) for n in ICON_SIZES])
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def install_package(deb):
+    """Installs the package when the test runs as root and it is not installed yet."""
+    if os.geteuid() != 0:
+        return False
+    present = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "dunmarrow"], capture_output=True, text=True)
+    if "install ok installed" in present.stdout:
+        return False
+    done = subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", os.path.abspath(deb)],
+                          capture_output=True, text=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    if done.returncode != 0:
+        print(done.stdout + done.stderr)
+    return done.returncode == 0
+
+
+def remove_package():
+    subprocess.run(["apt-get", "purge", "-y", "-qq", "dunmarrow"], capture_output=True,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
 def main():
@@ -44,10 +68,13 @@ def main():
             failures.append(what)
         return ok
 
-    def window_test(viewer):
-        done = subprocess.run([sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick"],
-                              capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0, "the viewer at %s opens its window and ends on Esc" % viewer,
+    def window_test(viewer, pictures=None):
+        command = [sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick"]
+        if pictures:
+            command += ["--pictures", pictures]
+        done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+        check(done.returncode == 0, "the viewer at %s opens its window%s and ends on Esc" % (
+                  viewer, " on the pictures of %s" % pictures if pictures else ""),
               done.stdout.strip().splitlines()[-1] if done.stdout.strip() else done.stderr.strip())
         if done.returncode != 0:
             print(done.stdout + done.stderr)
@@ -82,6 +109,9 @@ def main():
                                  text=True).stdout
         check(all(lib in depends for lib in ("libsdl2-2.0-0", "libturbojpeg0")),
               "the package depends on SDL2 and libturbojpeg", depends.strip())
+        if "dunmarrow-worldgen" in args.program:
+            check(all(lib in depends for lib in ("libfreetype6", "fonts-dejavu-core")),
+                  "and, for the generator, on FreeType and the DejaVu fonts", depends.strip())
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
         paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
         missing = [name for name in expected if "./usr/lib/dunmarrow/" + name not in paths]
@@ -101,6 +131,24 @@ def main():
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         if "dunmarrow" in args.program:
             window_test(os.path.join(root, "usr", "bin", "dunmarrow"))
+        if "dunmarrow" in args.program and "dunmarrow-worldgen" in args.program:
+            installed = install_package(deb)
+            bin_dir = "/usr/bin" if installed else os.path.join(root, "usr", "bin")
+            try:
+                world = os.path.join(work, "home", "worlds", "7")
+                done = subprocess.run([os.path.join(bin_dir, "dunmarrow-worldgen"), "--seed", "7", "--size", "1024",
+                                       "--out", world], capture_output=True, text=True, timeout=240)
+                made = sorted(os.listdir(world)) if os.path.isdir(world) else []
+                size = subprocess.run(["identify", "-format", "%w %h", os.path.join(world, "altitude.jpg")],
+                                      capture_output=True, text=True).stdout if made else ""
+                check(done.returncode == 0 and made == sorted(PICTURES) and size == "1024 1024",
+                      "the %s package's generator makes a 1024 x 1024 world in a folder of the user's" % (
+                          "installed" if installed else "unpacked"),
+                      "status %d, %s, height map %s %s" % (done.returncode, made, size, done.stderr.strip()))
+                window_test(os.path.join(bin_dir, "dunmarrow"), world)
+            finally:
+                if installed:
+                    remove_package()
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("FAILED: %d checks" % len(failures) if failures else "passed")

@@ -3,10 +3,11 @@
 screenshots from ImageMagick.
 
     window_test.py --viewer PATH/TO/dunmarrow [--replay PATH/TO/dunmarrow-replay] [--quick]
-                   [--artifacts DIR] [--screenshot FILE.png]
+                   [--pictures DIR] [--artifacts DIR] [--screenshot FILE.png]
 
-The viewer reads its pictures beside its executable; the test reads the same files to
-know what the window must show. Every check waits for its condition with a bounded
+The viewer reads its pictures beside its executable (or from --pictures DIR, which the
+test then hands on to it); the test reads the same files to know what the window must
+show. Every check waits for its condition with a bounded
 number of tries, so a slow machine makes the test slower, not wrong.
 
 What is checked:
@@ -33,11 +34,21 @@ What is checked:
  11. without a display (DISPLAY unset, or an X server that refuses the connection) it
      prints one line and exits with status 1, showing nothing;
  12. a missing picture: one line on stderr, a message box with the fault, no viewer
-     window, status 1 once the box is dismissed.
+     window, status 1 once the box is dismissed;
+ 13. an unfit picture in a folder named by --pictures: one line on stderr naming that
+     folder, a box that fits the screen, and SIGTERM ends the viewer with status 1
+     within a second, the box with it;
+ 14. --help and --version answer on stdout with status 0; a bad option, argument or
+     value is refused with one line and the usage on stderr, status 2, showing nothing;
+ 15. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
+     centred, its shape is the rounded region doubled, skin and lamps are the replay
+     tool's window image with each pixel doubled, a click on Night lights the Night
+     lamp, and a drag moves the window by exactly the cursor's offset.
 """
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -107,11 +118,11 @@ class Report:
 class Viewer:
     """One run of the viewer, from a working directory that is not its own folder."""
 
-    def __init__(self, executable, env, workdir, name):
+    def __init__(self, executable, env, workdir, name, options=()):
         self.out_path = os.path.join(workdir, name + ".stdout")
         self.err_path = os.path.join(workdir, name + ".stderr")
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([executable], cwd=workdir, env=env, stdout=out, stderr=err)
+            self.process = subprocess.Popen([executable, *options], cwd=workdir, env=env, stdout=out, stderr=err)
 
     def wait_exit(self, timeout):
         try:
@@ -132,9 +143,10 @@ class Viewer:
 class Screen:
     """The viewer's window as seen in screenshots, in window coordinates."""
 
-    def __init__(self, session, window):
+    def __init__(self, session, window, scale=1):
         self.session = session
         self.window = window
+        self.scale = scale  # screen pixels per window pixel, each way
         self.origin = (0, 0)
         self.sky_column = 0  # the panorama column at the view's left edge, once known
 
@@ -144,7 +156,12 @@ class Screen:
         return self.origin
 
     def pixel(self, shot, x, y):
-        return shot.rgb(self.origin[0] + x, self.origin[1] + y)
+        """Window pixel (x, y): the top-left screen pixel of its block."""
+        return shot.rgb(self.origin[0] + x * self.scale, self.origin[1] + y * self.scale)
+
+    def at(self, x, y):
+        """The screen position of window pixel (x, y)."""
+        return self.origin[0] + x * self.scale, self.origin[1] + y * self.scale
 
     def lamps(self, shot):
         return [self.pixel(shot, x, y) for x, y in LAMP_PIXELS]
@@ -218,14 +235,18 @@ class Screen:
         return value, background
 
 
-def check_same_as_replay(report, screen, shot, replay, workdir):
+def check_same_as_replay(report, screen, shot, replay, workdir, pictures_dir=None):
     """The window on the screen and the replay tool's window image after its first pass
     agree pixel for pixel wherever neither the view nor the meter is drawn: the skin and
-    the lamps, composed by the same code for both."""
+    the lamps, composed by the same code for both. At a larger scale each window pixel is
+    a block of screen pixels, every one of them the image's pixel."""
     out = os.path.join(workdir, "replay")
-    subprocess.run([replay, "--passes", "1", "--dump", "1", "--window", "--out", out], check=True,
-                   capture_output=True, timeout=60)
+    command = [replay, "--passes", "1", "--dump", "1", "--window", "--out", out]
+    if pictures_dir:
+        command += ["--pictures", pictures_dir]
+    subprocess.run(command, check=True, capture_output=True, timeout=60)
     image = Picture(os.path.join(out, "window-000001.png"))
+    s = screen.scale
     differing = compared = 0
     for y in range(WIN_H):
         span = region_span(y)
@@ -236,24 +257,30 @@ def check_same_as_replay(report, screen, shot, replay, workdir):
             in_meter = 432 <= x <= 486 and 13 <= y <= 40
             if in_view or in_meter:
                 continue
-            compared += 1
-            differing += screen.pixel(shot, x, y) != image.rgb(x, y)
-    report.check(compared > 20000 and differing == 0,
-                 "skin and lamps on the screen equal the replay tool's window image",
+            want = image.rgb(x, y)
+            sx, sy = screen.at(x, y)
+            for dy in range(s):
+                for dx in range(s):
+                    compared += 1
+                    differing += shot.rgb(sx + dx, sy + dy) != want
+    report.check(compared > 20000 * s * s and differing == 0,
+                 "skin and lamps on the screen equal the replay tool's window image%s" % (
+                     ", each pixel a %d x %d block" % (s, s) if s > 1 else ""),
                  "%d of %d pixels differ" % (differing, compared))
 
 
 def check_shape(report, screen, shot, where):
+    s = screen.scale
     outside_wrong = inside_wrong = 0
-    for y in range(WIN_H):
-        span = region_span(y)
-        for x in range(WIN_W):
-            inside = span is not None and span[0] <= x < span[1]
-            if not inside and not close(screen.pixel(shot, x, y), ROOT_COLOUR, 0):
+    for y in range(WIN_H * s):
+        span = region_span(y // s)
+        for x in range(WIN_W * s):
+            inside = span is not None and span[0] <= x // s < span[1]
+            if not inside and not close(shot.rgb(screen.origin[0] + x, screen.origin[1] + y), ROOT_COLOUR, 0):
                 outside_wrong += 1
         if span is not None:
-            for x in (span[0], span[1] - 1):
-                if close(screen.pixel(shot, x, y), ROOT_COLOUR, 24):
+            for x in (span[0] * s, span[1] * s - 1):
+                if close(shot.rgb(screen.origin[0] + x, screen.origin[1] + y), ROOT_COLOUR, 24):
                     inside_wrong += 1
     report.check(outside_wrong == 0, "%s: every pixel outside the rounded shape shows the root window" % where,
                  "%d do not" % outside_wrong)
@@ -262,7 +289,7 @@ def check_shape(report, screen, shot, where):
 
 
 def main_run(report, session, args, pictures, workdir):
-    viewer = Viewer(args.viewer, session.env, workdir, "viewer")
+    viewer = Viewer(args.viewer, session.env, workdir, "viewer", args.viewer_options)
     try:
         window = session.find_window(TITLE, timeout=30)
         appeared = time.monotonic()
@@ -283,7 +310,7 @@ def main_run(report, session, args, pictures, workdir):
             return
         if args.quick:
             if args.replay:
-                check_same_as_replay(report, screen, first, args.replay, workdir)
+                check_same_as_replay(report, screen, first, args.replay, workdir, args.pictures)
             check_shape(report, screen, first, "at start")
             report.check(screen.sky_match(first, pictures["skyd"], 0) > SKY_SHOWN,
                          "the view shows the day sky from its first column, at (10, 50)")
@@ -633,6 +660,108 @@ def picture_fault_run(report, session, args, workdir):
         viewer.stop()
 
 
+def unfit_picture_run(report, session, args, workdir):
+    """--pictures names a folder, far down a long path, whose height map is not square:
+    the fault names that folder in one line, the box shows it wrapped to fit the screen,
+    and SIGTERM ends the viewer with status 1 within a second, the box with it."""
+    here = os.path.dirname(os.path.realpath(args.viewer))
+    folder = os.path.join(workdir, "worlds of my own", "made on a long winter evening", "with a folder name",
+                          "that goes on and on", "unfit")
+    os.makedirs(folder)
+    for name in PICTURE_NAMES:
+        shutil.copy2(os.path.join(here, name), folder)
+    shutil.copy2(os.path.join(here, "interface.jpg"), os.path.join(folder, "altitude.jpg"))  # 500 x 420
+    viewer = Viewer(args.viewer, session.env, workdir, "viewer-unfit", ["--pictures", folder])
+    try:
+        box = session.find_top_level("Dunmarrow", timeout=30)
+        report.check(box is not None, "an unfit picture in the --pictures folder is reported in a message box")
+        lines = viewer.output()[1].splitlines()
+        report.check(len(lines) == 1 and lines[0].startswith("Dunmarrow cannot start: altitude.jpg (in %s): " % folder),
+                     "and in one line on stderr that names the folder", repr(lines))
+        if box is not None:
+            _, _, width, _ = session.geometry(box)
+            report.check(width <= 700, "the box wraps the message to a readable width", "%d pixels wide" % width)
+        sent = time.monotonic()
+        viewer.process.send_signal(signal.SIGTERM)
+        status = viewer.wait_exit(timeout=10)
+        took = time.monotonic() - sent
+        report.check(status == 1 and took < 1, "SIGTERM while the box is open ends the viewer with status 1 within a second",
+                     "status %s after %.2f s" % (status, took))
+        gone = wait_for(lambda: session.find_top_level("Dunmarrow", timeout=0) is None, 3)
+        report.check(gone, "and the box goes with it")
+    finally:
+        viewer.stop()
+
+
+def command_line_runs(report, session, args, workdir):
+    def run(*words):
+        return subprocess.run([args.viewer, *words], cwd=workdir, env=session.env, capture_output=True, text=True,
+                              timeout=30)
+
+    done = run("--help")
+    report.check(done.returncode == 0 and done.stdout.startswith("usage: dunmarrow ") and "--scale N" in done.stdout
+                 and done.stderr == "", "--help prints the usage on stdout, status 0", repr(done.stdout[:80]))
+    done = run("--version")
+    report.check(done.returncode == 0 and re.fullmatch(r"dunmarrow \d+\.\d+\.\d+\n", done.stdout) is not None
+                 and done.stderr == "", "--version prints one line on stdout, status 0", repr(done.stdout))
+    for words in (["--bogus"], ["flight"], ["--scale", "5"], ["--low-cpu", "--pictures"]):
+        done = run(*words)
+        first, _, rest = done.stderr.partition("\n")
+        report.check(done.returncode == 2 and first.startswith("dunmarrow: ") and rest.startswith("usage: dunmarrow ")
+                     and done.stdout == "", "`dunmarrow %s` is refused with one line and the usage, status 2" %
+                     " ".join(words), "status %d, %r" % (done.returncode, first))
+    report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by those runs")
+
+
+def scaled_run(report, args, workdir):
+    """The viewer at --scale 2, with the low-cpu wait, on a screen it fits on."""
+    screen_w, screen_h, scale = 1280, 1024, 2
+    folder = os.path.join(workdir, "scaled")
+    os.makedirs(folder)
+    session = XSession(folder, ROOT_COLOUR, size=(screen_w, screen_h))
+    viewer = Viewer(args.viewer, session.env, folder, "viewer-scaled", ["--scale", str(scale), "--low-cpu"])
+    try:
+        window = session.find_window(TITLE, timeout=30)
+        if not report.check(window is not None, "at scale 2 the window appears"):
+            return
+        screen = Screen(session, window, scale)
+        x, y, w, h = session.geometry(window)
+        screen.origin = (x, y)
+        report.check((w, h) == (WIN_W * scale, WIN_H * scale), "at scale 2 the window is 1000 x 840", "%d x %d" % (w, h))
+        report.check((x, y) == ((screen_w - w) // 2, (screen_h - h) // 2), "and centred", "at %d, %d" % (x, y))
+        first = screen.shot_when(lambda s: screen.lamps_are(s, INITIAL_LAMPS), timeout=10)
+        if not report.check(first is not None, "at scale 2 the lamps start as laid out"):
+            return
+        check_shape(report, screen, first, "at scale 2")
+        if args.replay:
+            check_same_as_replay(report, screen, first, args.replay, folder)
+
+        session.xdotool("mousemove", *screen.at(*NIGHT_BUTTON_MIDDLE))
+        session.xdotool("click", 1)
+        report.check(screen.shot_when(lambda s: screen.lamps_are(s, NIGHT_LAMPS), timeout=5) is not None,
+                     "at scale 2 a click on Night lights the Night lamp and darkens the Day lamp",
+                     "lamps %s" % screen.lamps(session.shot()))
+
+        session.xdotool("mousemove", *screen.at(*DRAG_START))
+        wait_for(lambda: session.cursor()[:2] == screen.at(*DRAG_START), 2)
+        cursor0 = session.cursor()[:2]
+        session.xdotool("mousedown", 1)
+        for _ in range(10):
+            session.xdotool("mousemove_relative", "--", 10, -5)
+            time.sleep(0.03)
+        session.xdotool("mouseup", 1)
+        cursor1 = session.cursor()[:2]
+        offset = (cursor1[0] - cursor0[0], cursor1[1] - cursor0[1])
+        target = (x + offset[0], y + offset[1])
+        moved = wait_for(lambda: session.geometry(window)[:2] == target, 5)
+        report.check(offset == (100, -50) and moved, "at scale 2 a left drag moves the window by the cursor's offset",
+                     "cursor moved %s, window %s -> %s" % (offset, (x, y), session.geometry(window)[:2]))
+        press_escape(report, session, viewer, window)
+    finally:
+        viewer.stop()
+        session.close()
+
+
 PICTURE_NAMES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
 
 
@@ -644,10 +773,12 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="only: the window appears, shows its pictures, and Esc ends it (checks 1, 2, 3 and 9)")
     parser.add_argument("--screenshot", help="also save the window as this PNG, as it is 9 s after the start")
+    parser.add_argument("--pictures", help="a folder of pictures, handed to the viewer with --pictures")
     args = parser.parse_args()
     args.viewer = os.path.abspath(args.viewer)
+    args.viewer_options = ["--pictures", os.path.abspath(args.pictures)] if args.pictures else []
     # The viewer's folder is that of its executable, wherever a link to it lies.
-    here = os.path.dirname(os.path.realpath(args.viewer))
+    here = os.path.abspath(args.pictures) if args.pictures else os.path.dirname(os.path.realpath(args.viewer))
     missing = [n for n in PICTURE_NAMES if not os.path.exists(os.path.join(here, n))]
     if missing:
         print("FAIL: the pictures %s are not beside %s" % (" ".join(missing), args.viewer))
@@ -676,7 +807,11 @@ def main():
             ending_runs(report, session, args, workdir)
             no_display_runs(report, session, args, workdir)
             picture_fault_run(report, session, args, workdir)
+            unfit_picture_run(report, session, args, workdir)
+            command_line_runs(report, session, args, workdir)
         session.check_alive("at the end")
+        if not args.quick:
+            scaled_run(report, args, workdir)
     except Failure as failure:
         report.check(False, str(failure))
     finally:

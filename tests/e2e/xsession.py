@@ -187,7 +187,7 @@ class _Xlib:
 
 
 class XSession:
-    def __init__(self, workdir, root_colour):
+    def __init__(self, workdir, root_colour, size=(SCREEN_W, SCREEN_H)):
         need_tools("Xvfb", "xdotool", "xwininfo", "xdpyinfo", "xprop", "import", "stream", "identify")
         self.workdir = workdir
         self.root_colour = root_colour
@@ -196,7 +196,7 @@ class XSession:
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size,
              "-nolisten", "tcp", "-auth", self.authority],
             pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)
@@ -278,8 +278,11 @@ class XSession:
         def look():
             for match in pattern.finditer(self.run("xwininfo", "-root", "-children")):
                 window = int(match.group(1), 16)
-                if "Map State: IsViewable" in self.run("xwininfo", "-id", str(window)):
-                    return window
+                try:
+                    if "Map State: IsViewable" in self.run("xwininfo", "-id", str(window)):
+                        return window
+                except Failure:  # gone since the list was taken
+                    pass
             return None
         return wait_for(look, timeout, interval=0.1)
 

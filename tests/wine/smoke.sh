@@ -7,7 +7,7 @@
 # APP_DIR holds dunmarrow.exe and its seven pictures; WORK_DIR receives the screenshots
 # and the program's output; SHOT_PROBE is the built tests/wine/shot_probe.cpp. Needs the
 # session of tests/wine/wine-session.sh (DISPLAY, WINEPREFIX). Checks, in one run:
-#   - the window appears, 500 x 420, centred on the 1024 x 768 screen, with the icon;
+#   - the window appears, 500 x 420, centred on the screen, with the icon;
 #   - its shape is the rounded region: the cut-away pixels of each corner show the root
 #     window, the first pixels inside show the window;
 #   - the view shows the terrain and changes from pass to pass;
@@ -17,7 +17,15 @@
 #     on the top-left corner moves it by exactly the cursor's offset;
 #   - Esc ends the program with status 0;
 # and, in a second run without the height map, that the viewer says why it cannot start,
-# in a message box and on standard error, and ends with status 1.
+# in a message box and on standard error, and ends with status 1; then
+#   - --help and --version answer on standard output with status 0, and a bad option is
+#     refused with one line and the usage on standard error, status 2, showing nothing;
+#   - a folder named by --pictures that lacks the height map is named in the fault, and
+#     SIGTERM ends the program while its box is open (under wine the signal itself ends
+#     the process: Windows has no such signal for the program to answer);
+#   - at --scale 2 with --low-cpu the window is 1000 x 840, centred, shaped by the
+#     rounded region doubled; a click on Night lights its lamp; a left drag moves the
+#     window by the cursor's offset; Esc ends it with status 0.
 # Every wait is a bounded number of retries of a condition.
 set -uo pipefail
 app="$1"
@@ -99,9 +107,11 @@ else
   exit 1
 fi
 
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 geometry
 if [ "$WIDTH" = 500 ] && [ "$HEIGHT" = 420 ]; then pass "500 x 420"; else fail "window is $WIDTH x $HEIGHT"; fi
-if [ "$X" = 262 ] && [ "$Y" = 174 ]; then pass "centred"; else fail "window at ($X, $Y), not centred at (262, 174)"; fi
+cx=$(((SCREEN_W - 500) / 2)) cy=$(((SCREEN_H - 420) / 2))
+if [ "$X" = "$cx" ] && [ "$Y" = "$cy" ]; then pass "centred"; else fail "window at ($X, $Y), not centred at ($cx, $cy)"; fi
 if xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q '_NET_WM_ICON(CARDINAL) = 32, 32'; then
   pass "the icon (32 x 32) reaches the window"
 else
@@ -188,8 +198,8 @@ else
 fi
 
 # ---- Dragging -------------------------------------------------------------------------
-drag() {  # drag BUTTON: presses on the drag area, moves by (+100, -50) in steps, releases
-  xdotool mousemove $((left + 40)) $((top + 20))
+drag() {  # drag BUTTON [X Y]: presses on the drag area (at window X, Y: 40, 20 by default), moves by (+100, -50) in steps, releases
+  xdotool mousemove $((left + ${2:-40})) $((top + ${3:-20}))
   sleep 0.1
   xdotool mousedown "$1"
   sleep 0.1
@@ -215,20 +225,23 @@ if retry 50 view_drawn; then pass "the view is drawn at the new place"; else fai
 
 # ---- Esc --------------------------------------------------------------------------------
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-for _ in 1 2 3; do
-  xdotool keydown Escape
-  sleep 0.15
-  xdotool keyup Escape
-  retry 30 ended && break
-done
-if ended; then
-  wait "$pid"
-  status=$?
-  pid=""
-  if [ "$status" = 0 ]; then pass "Esc ended the program with status 0"; else fail "Esc ended the program with status $status"; fi
-else
-  fail "the program did not end on Esc"
-fi
+escape_ends() {  # escape_ends WHAT: Esc, until the program ends (three tries); status 0 expected
+  for _ in 1 2 3; do
+    xdotool keydown Escape
+    sleep 0.15
+    xdotool keyup Escape
+    retry 30 ended && break
+  done
+  if ended; then
+    wait "$pid"
+    status=$?
+    pid=""
+    if [ "$status" = 0 ]; then pass "$1 ended the program with status 0"; else fail "$1 ended the program with status $status"; fi
+  else
+    fail "the program did not end on $1"
+  fi
+}
+escape_ends Esc
 
 # ---- A picture missing ---------------------------------------------------------------------
 broken="$work/without-height-map"
@@ -260,6 +273,117 @@ if tr -d '\r' <"$work/fault-stderr.txt" | grep -q '^Dunmarrow cannot start: alti
   pass "standard error names the file, its folder and the fault"
 else
   fail "standard error was: $(cat "$work/fault-stderr.txt")"
+fi
+
+# ---- The command line ----------------------------------------------------------------------
+run_exe() {  # run_exe NAME ARGS...: the exe from its folder; output in $work/NAME.out and .err
+  local name="$1"
+  shift
+  (cd "$app" && exec "$loader" ./dunmarrow.exe "$@") >"$work/$name.out" 2>"$work/$name.err"
+}
+version=$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+run_exe help --help
+status=$?
+if [ "$status" = 0 ] && tr -d '\r' <"$work/help.out" | head -1 | grep -q '^usage: dunmarrow '; then
+  pass "--help prints the usage, status 0"
+else
+  fail "--help: status $status, $(head -c 200 "$work/help.out")"
+fi
+run_exe version --version
+status=$?
+if [ "$status" = 0 ] && [ "$(tr -d '\r' <"$work/version.out")" = "dunmarrow $version" ]; then
+  pass "--version prints the version, status 0"
+else
+  fail "--version: status $status, $(head -c 200 "$work/version.out")"
+fi
+run_exe bogus --bogus
+status=$?
+if [ "$status" = 2 ] && [ "$(tr -d '\r' <"$work/bogus.err" | head -1)" = "dunmarrow: unknown option '--bogus'" ] &&
+  tr -d '\r' <"$work/bogus.err" | sed -n 2p | grep -q '^usage: dunmarrow ' && ! find_window '^Dunmarrow' >/dev/null; then
+  pass "a bad option is refused with one line and the usage, status 2, showing nothing"
+else
+  fail "--bogus: status $status, $(head -c 200 "$work/bogus.err")"
+fi
+
+# ---- --pictures, and SIGTERM on the fault box -------------------------------------------------
+winbroken="Z:$(printf '%s' "$broken" | tr '/' '\\')"
+(cd "$app" && exec "$loader" ./dunmarrow.exe --pictures "$winbroken") >"$work/named-stdout.txt" 2>"$work/named-stderr.txt" &
+pid=$!
+if box=$(retry 300 find_window '^Dunmarrow$'); then
+  sent=$(date +%s%N)
+  kill -TERM "$pid"
+  if retry 10 ended; then
+    wait "$pid"
+    status=$?
+    pid=""
+    pass "SIGTERM ends the program while its box is open ($((($(date +%s%N) - sent) / 1000000)) ms, status $status)"
+  else
+    fail "SIGTERM did not end the program within a second while its box was open"
+  fi
+else
+  fail "no message box for the folder named by --pictures"
+fi
+if tr -d '\r' <"$work/named-stderr.txt" | grep -qF "Dunmarrow cannot start: altitude.jpg (in $winbroken): file not found"; then
+  pass "the fault names the folder given by --pictures"
+else
+  fail "standard error was: $(cat "$work/named-stderr.txt")"
+fi
+
+# ---- Scale 2, with the low-cpu wait -----------------------------------------------------------
+scaled_lamps() {  # scaled_lamps DAY NIGHT: the colours of lamps 0 and 1 now, at scale 2
+  local s
+  s=$(shot) || return 1
+  [ "$(at "$s" $((left + 224)) $((top + 24)))" = "$1" ] && [ "$(at "$s" $((left + 248)) $((top + 50)))" = "$2" ]
+}
+(cd "$app" && exec "$loader" ./dunmarrow.exe --scale 2 --low-cpu) >"$work/scaled-stdout.txt" 2>"$work/scaled-stderr.txt" &
+pid=$!
+if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
+  geometry
+  cx=$(((SCREEN_W - 1000) / 2)) cy=$(((SCREEN_H - 840) / 2))
+  if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 840 ] && [ "$X" = "$cx" ] && [ "$Y" = "$cy" ]; then
+    pass "at scale 2 the window is 1000 x 840, centred"
+  else
+    fail "at scale 2 the window is $WIDTH x $HEIGHT at ($X, $Y)"
+  fi
+  left=$X top=$Y
+  retry 100 scaled_lamps "$lit" "$dark" || fail "at scale 2 the lamps do not start as laid out"
+  s=$(shot)
+  shape_ok=1
+  # Each row of the region is two rows of the screen, each column two columns.
+  while read -r row first last; do
+    for y in $((top + 2 * row)) $((top + 2 * row + 1)); do
+      [ "$first" -gt 0 ] && [ "$(at "$s" $((left + 2 * first - 1)) "$y")" != "$root" ] && shape_ok=0
+      [ "$(at "$s" $((left + 2 * first)) "$y")" = "$root" ] && shape_ok=0
+      [ "$(at "$s" $((left + 2 * last - 1)) "$y")" = "$root" ] && shape_ok=0
+      [ "$(at "$s" $((left + 2 * last)) "$y")" != "$root" ] && shape_ok=0
+    done
+  done <<'ROWS'
+0 5 494
+1 4 495
+2 2 497
+4 1 498
+5 0 499
+210 0 499
+414 1 498
+418 5 494
+ROWS
+  if [ "$shape_ok" = 1 ]; then pass "at scale 2 the shape is the rounded region doubled"; else fail "at scale 2 the shape is not the region doubled"; fi
+  xdotool mousemove $((left + 340)) $((top + 50))
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  if retry 50 scaled_lamps "$dark" "$lit"; then pass "at scale 2 a click on Night lights its lamp"; else fail "at scale 2 the lamps did not follow the Night click"; fi
+  drag 1 80 40
+  if retry 50 window_at $((left + 100)) $((top - 50)); then
+    pass "at scale 2 a left drag moved the window by the cursor's offset (+100, -50)"
+  else
+    geometry
+    fail "at scale 2 after the drag the window is at ($X, $Y), not ($((left + 100)), $((top - 50)))"
+  fi
+  escape_ends "at scale 2, Esc"
+else
+  fail "no window at scale 2"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -4,8 +4,9 @@
 #
 # wine_session_start DIR
 #   starts Xvfb on a display number the server picks itself (-displayfd), so that it
-#   never collides with another server started beside it (1024 x 768, 24 bits, white
-#   root window so that the window's cut-away corners are told apart), checks that it is
+#   never collides with another server started beside it (1280 x 1024, 24 bits, white
+#   root window so that the window's cut-away corners are told apart; room for the
+#   window at scale 2), checks that it is
 #   alive and answers, and
 #   makes a new prefix in DIR/prefix: no Mono, no Gecko, unmanaged windows (without a
 #   window manager, managed ones take no focus and close slowly). The wine server is
@@ -29,7 +30,7 @@ wine_session_start() {
   # The server writes the number it took to the file descriptor given, once it listens.
   rm -f "$dir/display"
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -wr 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n <"$dir/display" || true
   rm -f "$dir/display"

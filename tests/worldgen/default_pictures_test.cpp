@@ -63,22 +63,13 @@ INSTANTIATE_TEST_SUITE_P(DefaultWorld, PictureFormatTest,
                            return n.substr(0, n.find('.'));
                          });
 
-// Seams: the step across the wrap must look like the steps beside it. Each step is the
-// mean over a whole column (or row) of the absolute differences between neighbours, so
-// a picture that does not tile shows a spike at the wrap, while a rough stretch of land
-// that merely crosses the wrap raises the steps on both sides of it alike.
+// Seams: the step across the wrap must look like the steps beside it (ExpectNoSeam).
 struct Seam {
   const char* name;
   bool wrapsVertically;
 };
 
 void PrintTo(const Seam& s, std::ostream* out) { *out << s.name; }
-
-void ExpectNoSeam(const std::vector<double>& steps, const char* where) {
-  EXPECT_LE(steps.back(), LargestInside(steps)) << where;
-  const double beside = MeanBesideWrap(steps, 4);
-  EXPECT_LE(steps.back(), 1.5 * beside + 0.5) << where << ", against the steps beside it, " << beside;
-}
 
 class SeamTest : public ::testing::TestWithParam<Seam> {};
 
@@ -126,36 +117,14 @@ TEST(DefaultHeightMap, PeaksReachNearTheTop) {
   EXPECT_GE(high, 2000u);
 }
 
-// The first frame: the rays of the view's columns leave the start (512 / 1.1, 256) along
-// (172800 + column) / 360 radians, one cell per sample. Water (height 0) can show from
-// sample 39 on; of the cells under samples 39 to 128, a good share must be water so that
+// The first frame: of the cells it can show water in, a good share must be water so that
 // the waves are seen at once, and the line of flight must reach water within 150 cells.
 TEST(DefaultHeightMap, WaterLiesAheadOfTheStart) {
   const DecodedPicture p = LoadPicture("altitude.jpg");
   ASSERT_EQ(p.width, 512);
-  const float startX = static_cast<float>(512 / 1.1);
-  const float startY = 256.0f;
-  auto height = [&](float x, float y) {
-    const auto cx = static_cast<std::int32_t>(std::nearbyint(x)) & 511;
-    const auto cy = static_cast<std::int32_t>(std::nearbyint(y)) & 511;
-    return Channel(p, cx, cy, 0);
-  };
-  std::size_t samples = 0;
-  std::size_t wet = 0;
-  for (int column = 0; column < 480; column += 4) {
-    const double angle = (172800.0 + column) / 360.0;
-    for (int step = 39; step <= 128; ++step) {
-      ++samples;
-      if (height(startX + static_cast<float>(step * std::cos(angle)), startY + static_cast<float>(step * std::sin(angle))) == 0) ++wet;
-    }
-  }
-  EXPECT_GE(static_cast<double>(wet) / static_cast<double>(samples), 0.10);
-
-  int firstWater = -1;
-  for (int step = 0; step <= 150 && firstWater < 0; ++step) {
-    if (height(startX - static_cast<float>(step), startY) == 0) firstWater = step;
-  }
-  EXPECT_GE(firstWater, 0) << "no water within 150 cells along the line of flight";
+  const WaterAhead ahead = WaterAheadOfTheStart(p);
+  EXPECT_GE(ahead.share, 0.10);
+  EXPECT_GE(ahead.firstOnFlightLine, 0) << "no water within 150 cells along the line of flight";
 }
 
 TEST(DefaultSkies, DaySkyIsBlueOverheadAndPaleAtTheHorizon) {

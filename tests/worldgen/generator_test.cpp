@@ -161,8 +161,8 @@ TEST_P(HeightMapSeedTest, WaterSurvivesEncodingExactly) {
 
   int firstWater = -1;
   for (int step = 0; step <= 150 && firstWater < 0; ++step) {
-    if (field.IsWater(static_cast<std::int32_t>(std::nearbyint(worldgen::kStartX - static_cast<float>(step))),
-                      static_cast<std::int32_t>(worldgen::kStartY))) {
+    if (field.IsWater(static_cast<std::int32_t>(std::nearbyint(worldgen::StartX(field.side) - static_cast<float>(step))),
+                      static_cast<std::int32_t>(worldgen::StartY(field.side)))) {
       firstWater = step;
     }
   }
@@ -170,6 +170,41 @@ TEST_P(HeightMapSeedTest, WaterSurvivesEncodingExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HeightMapSeedTest, ::testing::Values(0u, 7u, 4294967295u));
+
+// Worlds of other sizes keep the default world's properties: the pictures are of the
+// size asked for, the map wraps without a seam, its water comes back from JPEG as
+// exactly 0 where the field has it and nowhere else, and water lies ahead of the start.
+class WorldSizeTest : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(WorldSizeTest, KeepsTheDefaultWorldsProperties) {
+  ASSERT_FALSE(TestFonts().regular.empty() || TestFonts().bold.empty());
+  const std::int32_t side = GetParam();
+  const World world = worldgen::GenerateWorld(7, TestFonts(), side);
+  ASSERT_TRUE(world.ok) << world.fault;
+  ASSERT_EQ(world.field.side, side);
+  const DecodedPicture heights = DecodeBytes(world.pictures[1].jpeg);
+  const DecodedPicture colours = DecodeBytes(world.pictures[2].jpeg);
+  for (const DecodedPicture* p : {&heights, &colours}) {
+    ASSERT_EQ(p->width, side);
+    ASSERT_EQ(p->height, side);
+  }
+  std::size_t mismatches = 0;
+  for (std::size_t i = 0; i < world.field.height.size(); ++i) {
+    mismatches += (world.field.height[i] == 0) != (heights.bgr[3 * i] == 0);
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GE(world.field.WaterShare(), 0.10);
+  EXPECT_LE(world.field.WaterShare(), 0.25);
+  const WaterAhead ahead = WaterAheadOfTheStart(heights);
+  EXPECT_GT(ahead.share, 0.0) << "no water in the first frame";
+  EXPECT_GE(ahead.firstOnFlightLine, 0) << "no water within 150 cells along the line of flight";
+  for (const DecodedPicture* p : {&heights, &colours}) {
+    ExpectNoSeam(ColumnSteps(*p), "last column to column 0");
+    ExpectNoSeam(RowSteps(*p), "top row to bottom row");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, WorldSizeTest, ::testing::Values(64, 1024));
 
 struct Arguments {
   std::vector<std::string> words;
@@ -209,7 +244,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{{"--seed", ""}, false, 0u, ""},
                       Arguments{{"--seed"}, false, 0u, ""},
                       Arguments{{"--out"}, false, 0u, ""},
-                      Arguments{{"--colour", "red"}, false, 0u, ""}));
+                      Arguments{{"--colour", "red"}, false, 0u, ""},
+                      Arguments{{"world"}, false, 0u, ""},
+                      Arguments{{"--seed", "3", "--help"}, true, worldgen::kDefaultSeed, "."},
+                      Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, true, worldgen::kDefaultSeed, "w"},
+                      Arguments{{"--size", "8192"}, true, worldgen::kDefaultSeed, "."},
+                      Arguments{{"--size", "32"}, false, 0u, ""},
+                      Arguments{{"--size", "1000"}, false, 0u, ""},
+                      Arguments{{"--size", "16384"}, false, 0u, ""},
+                      Arguments{{"--out", ""}, false, 0u, ""}));
+
+TEST(WorldgenCommandLine, TakesTheSizeAndAnswersHelpAndVersion) {
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024", "--size", "64"}).side, 64) << "the last one counts";
+  EXPECT_EQ(worldgen::ParseCommandLine({}).side, worldgen::kMapSide);
+  EXPECT_TRUE(worldgen::ParseCommandLine({"--help"}).help);
+  EXPECT_TRUE(worldgen::ParseCommandLine({"--version"}).version);
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault, "--size takes a power of two from 64 to 8192, not \"96\"");
+}
 
 }  // namespace
 }  // namespace dunmarrow::worldgen_test

@@ -61,4 +61,36 @@ double MeanBesideWrap(const std::vector<double>& steps, std::size_t radius) {
   return sum / static_cast<double>(2 * radius);
 }
 
+void ExpectNoSeam(const std::vector<double>& steps, const char* where) {
+  EXPECT_LE(steps.back(), LargestInside(steps)) << where;
+  const double beside = MeanBesideWrap(steps, 4);
+  EXPECT_LE(steps.back(), 1.5 * beside + 0.5) << where << ", against the steps beside it, " << beside;
+}
+
+WaterAhead WaterAheadOfTheStart(const DecodedPicture& heights) {
+  const std::int32_t side = heights.width;
+  const float startX = static_cast<float>(side / 1.1);
+  const float startY = static_cast<float>(side / 2.0);
+  auto height = [&](float x, float y) {
+    const auto cx = static_cast<std::int32_t>(std::nearbyint(x)) & (side - 1);
+    const auto cy = static_cast<std::int32_t>(std::nearbyint(y)) & (side - 1);
+    return Channel(heights, cx, cy, 0);
+  };
+  std::size_t samples = 0;
+  std::size_t wet = 0;
+  for (int column = 0; column < 480; column += 4) {
+    const double angle = (172800.0 + column) / 360.0;
+    for (int step = 39; step <= 128; ++step) {
+      ++samples;
+      if (height(startX + static_cast<float>(step * std::cos(angle)), startY + static_cast<float>(step * std::sin(angle))) == 0) ++wet;
+    }
+  }
+  WaterAhead ahead;
+  ahead.share = static_cast<double>(wet) / static_cast<double>(samples);
+  for (int step = 0; step <= 150 && ahead.firstOnFlightLine < 0; ++step) {
+    if (height(startX - static_cast<float>(step), startY) == 0) ahead.firstOnFlightLine = step;
+  }
+  return ahead;
+}
+
 }  // namespace dunmarrow::worldgen_test

@@ -41,8 +41,8 @@ constexpr Colour kRock{138.0f, 128.0f, 116.0f};
 constexpr Colour kDarkRock{98.0f, 92.0f, 86.0f};
 constexpr Colour kSnow{242.0f, 245.0f, 250.0f};
 
-std::size_t At(std::int32_t x, std::int32_t y) {
-  return static_cast<std::size_t>(Wrap(y, kMapSide)) * kMapSide + static_cast<std::size_t>(Wrap(x, kMapSide));
+std::size_t At(std::int32_t side, std::int32_t x, std::int32_t y) {
+  return static_cast<std::size_t>(Wrap(y, side)) * static_cast<std::size_t>(side) + static_cast<std::size_t>(Wrap(x, side));
 }
 
 // Relief for lighting: land as it is, water as its flat surface.
@@ -55,15 +55,15 @@ std::vector<float> Surface(const HeightField& field) {
 // Fraction of sunlight reaching each cell: 1 in the open, falling to about 0 deep in
 // the shadow of a ridge. The ray toward the sun rises kSunZ / |(kSunX, kSunY)| height
 // units per cell; the shadow is softened by how far the terrain rises above the ray.
-std::vector<float> SunLight(const std::vector<float>& surface) {
+std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side) {
   const float horizontal = Length(kSunX, kSunY);
   const float stepX = kSunX / horizontal;
   const float stepY = kSunY / horizontal;
   const float rise = kSunZ / horizontal;
   std::vector<float> light(surface.size(), 1.0f);
-  for (std::int32_t y = 0; y < kMapSide; ++y) {
-    for (std::int32_t x = 0; x < kMapSide; ++x) {
-      const float h0 = surface[At(x, y)];
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const float h0 = surface[At(side, x, y)];
       float blocked = 0.0f;
       for (int s = 1; s < 160; ++s) {
         const float fs = static_cast<float>(s);
@@ -71,9 +71,9 @@ std::vector<float> SunLight(const std::vector<float>& surface) {
         if (ray > 256.0f) break;
         const auto sx = static_cast<std::int32_t>(std::floor(static_cast<float>(x) + stepX * fs + 0.5f));
         const auto sy = static_cast<std::int32_t>(std::floor(static_cast<float>(y) + stepY * fs + 0.5f));
-        blocked = std::max(blocked, surface[At(sx, sy)] - ray);
+        blocked = std::max(blocked, surface[At(side, sx, sy)] - ray);
       }
-      light[At(x, y)] = 1.0f - Smoothstep(0.0f, 6.0f, blocked);
+      light[At(side, x, y)] = 1.0f - Smoothstep(0.0f, 6.0f, blocked);
     }
   }
   return light;
@@ -112,31 +112,32 @@ Colour GroundCover(float h, float slope, float concavity, float moisture, float 
 }  // namespace
 
 std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed) {
-  const TiledField moistureField(kMapSide, 5, seed, kMoisture);
-  const TiledField woodsField(kMapSide, 16, seed, kWoods);
-  const TiledField strataField(kMapSide, 8, seed, kStrata);
-  const TiledField snowField(kMapSide, 12, seed, kSnowLine);
-  const TiledField patchField(kMapSide, 32, seed, kPatches);
-  const TiledField rippleField(kMapSide, 64, seed, kRipples);
+  const std::int32_t side = field.side;
+  const TiledField moistureField(side, ScaledCells(5, side), seed, kMoisture);
+  const TiledField woodsField(side, ScaledCells(16, side), seed, kWoods);
+  const TiledField strataField(side, ScaledCells(8, side), seed, kStrata);
+  const TiledField snowField(side, ScaledCells(12, side), seed, kSnowLine);
+  const TiledField patchField(side, ScaledCells(32, side), seed, kPatches);
+  const TiledField rippleField(side, ScaledCells(64, side), seed, kRipples);
 
   const std::vector<float> surface = Surface(field);
-  const std::vector<float> sun = SunLight(surface);
+  const std::vector<float> sun = SunLight(surface, side);
 
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kMapSide) * kMapSide * 3);
-  for (std::int32_t y = 0; y < kMapSide; ++y) {
-    for (std::int32_t x = 0; x < kMapSide; ++x) {
-      const std::size_t i = At(x, y);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3);
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const std::size_t i = At(side, x, y);
       const auto fx = static_cast<float>(x);
       const auto fy = static_cast<float>(y);
-      const float gx = 0.5f * (surface[At(x + 1, y)] - surface[At(x - 1, y)]);
-      const float gy = 0.5f * (surface[At(x, y + 1)] - surface[At(x, y - 1)]);
+      const float gx = 0.5f * (surface[At(side, x + 1, y)] - surface[At(side, x - 1, y)]);
+      const float gy = 0.5f * (surface[At(side, x, y + 1)] - surface[At(side, x, y - 1)]);
       const float slope = Length(gx, gy);
       // Concavity: how far the cell lies below the mean of its ring of neighbours two
       // cells out; positive in gullies and hollows, negative on ridges.
       float ring = 0.0f;
       for (std::int32_t d = -2; d <= 2; ++d) {
-        ring += surface[At(x + d, y - 2)] + surface[At(x + d, y + 2)];
-        if (d > -2 && d < 2) ring += surface[At(x - 2, y + d)] + surface[At(x + 2, y + d)];
+        ring += surface[At(side, x + d, y - 2)] + surface[At(side, x + d, y + 2)];
+        if (d > -2 && d < 2) ring += surface[At(side, x - 2, y + d)] + surface[At(side, x + 2, y + d)];
       }
       const float concavity = Clamp((ring / 16.0f - surface[i]) / 3.0f, -1.0f, 1.0f);
 
@@ -150,8 +151,8 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
         const float depth = -field.relief[i];
         c = Mix(kShallowWater, kDeepWater, Smoothstep(0.0f, 36.0f, depth));
         // Pale water where land is a cell away: the surf line.
-        const bool shore = field.height[At(x + 1, y)] != 0 || field.height[At(x - 1, y)] != 0 ||
-                           field.height[At(x, y + 1)] != 0 || field.height[At(x, y - 1)] != 0;
+        const bool shore = field.height[At(side, x + 1, y)] != 0 || field.height[At(side, x - 1, y)] != 0 ||
+                           field.height[At(side, x, y + 1)] != 0 || field.height[At(side, x, y - 1)] != 0;
         if (shore) c = Mix(c, kSurf, 0.3f);
         c = Scale(c, 1.0f + 0.06f * rippleField.Noise(fx, fy * 0.5f) + 0.05f * grain);
         // The water reflects a little of the sky; ridges' shadows fall on it too.

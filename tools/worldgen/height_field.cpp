@@ -10,8 +10,7 @@
 namespace dunmarrow::worldgen {
 namespace {
 
-constexpr std::int32_t kSide = kMapSide;
-constexpr std::size_t kCells = static_cast<std::size_t>(kSide) * kSide;
+std::size_t CellCount(std::int32_t side) { return static_cast<std::size_t>(side) * static_cast<std::size_t>(side); }
 
 // Salts keep the fields of one seed independent of each other.
 enum Salt : std::uint32_t {
@@ -37,25 +36,25 @@ constexpr float kLakeRadius = 42.0f;
 constexpr float kShoreAhead = 18.0f;
 constexpr float kShoreRadius = 40.0f;
 
-float WrappedDelta(float d) {
-  const float half = 0.5f * static_cast<float>(kSide);
-  if (d > half) return d - static_cast<float>(kSide);
-  if (d < -half) return d + static_cast<float>(kSide);
+float WrappedDelta(float d, std::int32_t side) {
+  const float half = 0.5f * static_cast<float>(side);
+  if (d > half) return d - static_cast<float>(side);
+  if (d < -half) return d + static_cast<float>(side);
   return d;
 }
 
 // Step 1: the relief, in rough units of 0 to 1.
-std::vector<float> Relief(std::uint32_t seed) {
-  const TiledField warpX(kSide, 4, seed, kWarpX);
-  const TiledField warpY(kSide, 4, seed, kWarpY);
-  const TiledField continent(kSide, 3, seed, kContinent);
-  const TiledField rangeMask(kSide, 3, seed, kRangeMask);
-  const TiledField ridges(kSide, 6, seed, kRidges);
-  const TiledField hills(kSide, 16, seed, kHills);
+std::vector<float> Relief(std::uint32_t seed, std::int32_t side) {
+  const TiledField warpX(side, ScaledCells(4, side), seed, kWarpX);
+  const TiledField warpY(side, ScaledCells(4, side), seed, kWarpY);
+  const TiledField continent(side, ScaledCells(3, side), seed, kContinent);
+  const TiledField rangeMask(side, ScaledCells(3, side), seed, kRangeMask);
+  const TiledField ridges(side, ScaledCells(6, side), seed, kRidges);
+  const TiledField hills(side, ScaledCells(16, side), seed, kHills);
 
-  std::vector<float> relief(kCells);
-  for (std::int32_t y = 0; y < kSide; ++y) {
-    for (std::int32_t x = 0; x < kSide; ++x) {
+  std::vector<float> relief(CellCount(side));
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
       const auto fx = static_cast<float>(x);
       const auto fy = static_cast<float>(y);
       const float px = fx + 30.0f * warpX.Fractal(fx, fy, {3, 0.5f});
@@ -68,26 +67,26 @@ std::vector<float> Relief(std::uint32_t seed) {
       const float crest = ridges.Ridged(px, py, {5, 0.45f});
       const float rolling = hills.Fractal(px, py, {4, 0.5f});
 
-      relief[static_cast<std::size_t>(y) * kSide + x] =
+      relief[static_cast<std::size_t>(y) * side + x] =
           0.8f * swell + range * (0.3f + 0.7f * swell) * crest * crest * 0.9f + 0.06f * rolling;
     }
   }
   return relief;
 }
 
-float Bilinear(const std::vector<float>& h, float x, float y, float& gx, float& gy) {
+float Bilinear(const std::vector<float>& h, std::int32_t side, float x, float y, float& gx, float& gy) {
   const float fx = std::floor(x);
   const float fy = std::floor(y);
   const auto ix = static_cast<std::int32_t>(fx);
   const auto iy = static_cast<std::int32_t>(fy);
   const float u = x - fx;
   const float v = y - fy;
-  const std::int32_t x0 = Wrap(ix, kSide), x1 = Wrap(ix + 1, kSide);
-  const std::int32_t y0 = Wrap(iy, kSide), y1 = Wrap(iy + 1, kSide);
-  const float h00 = h[static_cast<std::size_t>(y0) * kSide + x0];
-  const float h10 = h[static_cast<std::size_t>(y0) * kSide + x1];
-  const float h01 = h[static_cast<std::size_t>(y1) * kSide + x0];
-  const float h11 = h[static_cast<std::size_t>(y1) * kSide + x1];
+  const std::int32_t x0 = Wrap(ix, side), x1 = Wrap(ix + 1, side);
+  const std::int32_t y0 = Wrap(iy, side), y1 = Wrap(iy + 1, side);
+  const float h00 = h[static_cast<std::size_t>(y0) * side + x0];
+  const float h10 = h[static_cast<std::size_t>(y0) * side + x1];
+  const float h01 = h[static_cast<std::size_t>(y1) * side + x0];
+  const float h11 = h[static_cast<std::size_t>(y1) * side + x1];
   gx = (h10 - h00) * (1.0f - v) + (h11 - h01) * v;
   gy = (h01 - h00) * (1.0f - u) + (h11 - h10) * u;
   return Lerp(Lerp(h00, h10, u), Lerp(h01, h11, u), v);
@@ -96,9 +95,9 @@ float Bilinear(const std::vector<float>& h, float x, float y, float& gx, float& 
 // Step 2: droplet erosion over the wrapped map. Heights are in units where a cell is
 // 1 wide and the tallest mountains stand about kErosionScale high, a scale at which the
 // droplets cut gullies a few cells wide.
-void Erode(std::vector<float>& relief, std::uint32_t seed) {
+void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed) {
   constexpr float kErosionScale = 40.0f;
-  constexpr int kDropletCount = 90000;
+  constexpr int kDropletsPerDefaultMap = 90000;  // as many per cell on every size
   constexpr int kLifetime = 40;
   constexpr float kInertia = 0.08f;
   constexpr float kCapacity = 3.0f;
@@ -128,14 +127,15 @@ void Erode(std::vector<float>& relief, std::uint32_t seed) {
   for (float& w : brushW) w /= total;
 
   Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | kDroplets));
-  for (int d = 0; d < kDropletCount; ++d) {
-    float x = random.Range(0.0f, static_cast<float>(kSide));
-    float y = random.Range(0.0f, static_cast<float>(kSide));
+  const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kMapSide * side / kMapSide;
+  for (std::int64_t d = 0; d < droplets; ++d) {
+    float x = random.Range(0.0f, static_cast<float>(side));
+    float y = random.Range(0.0f, static_cast<float>(side));
     float dirX = 0.0f, dirY = 0.0f;
     float speed = 1.0f, water = 1.0f, sediment = 0.0f;
     for (int life = 0; life < kLifetime; ++life) {
       float gx = 0.0f, gy = 0.0f;
-      const float height = Bilinear(relief, x, y, gx, gy);
+      const float height = Bilinear(relief, side, x, y, gx, gy);
       dirX = dirX * kInertia - gx * (1.0f - kInertia);
       dirY = dirY * kInertia - gy * (1.0f - kInertia);
       const float len = Length(dirX, dirY);
@@ -148,10 +148,10 @@ void Erode(std::vector<float>& relief, std::uint32_t seed) {
       x += dirX;
       y += dirY;
       float ngx = 0.0f, ngy = 0.0f;
-      const float drop = Bilinear(relief, x, y, ngx, ngy) - height;  // negative downhill
+      const float drop = Bilinear(relief, side, x, y, ngx, ngy) - height;  // negative downhill
 
       auto at = [&](std::int32_t cx, std::int32_t cy) -> float& {
-        return relief[static_cast<std::size_t>(Wrap(cy, kSide)) * kSide + Wrap(cx, kSide)];
+        return relief[static_cast<std::size_t>(Wrap(cy, side)) * side + Wrap(cx, side)];
       };
       const float capacity = std::max(-drop, kMinSlope) * speed * water * kCapacity;
       if (sediment > capacity || drop > 0.0f) {
@@ -180,17 +180,17 @@ void Erode(std::vector<float>& relief, std::uint32_t seed) {
 
 // One pass of a 3 x 3 binomial blur over the wrapped map: takes the edge off the
 // single-cell steps the droplets leave, which the viewer would show as walls.
-void Soften(std::vector<float>& relief) {
+void Soften(std::vector<float>& relief, std::int32_t side) {
   std::vector<float> out(relief.size());
   auto at = [&](std::int32_t x, std::int32_t y) {
-    return relief[static_cast<std::size_t>(Wrap(y, kSide)) * kSide + Wrap(x, kSide)];
+    return relief[static_cast<std::size_t>(Wrap(y, side)) * side + Wrap(x, side)];
   };
-  for (std::int32_t y = 0; y < kSide; ++y) {
-    for (std::int32_t x = 0; x < kSide; ++x) {
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
       const float rows[3] = {at(x - 1, y - 1) + 2.0f * at(x, y - 1) + at(x + 1, y - 1),
                              at(x - 1, y) + 2.0f * at(x, y) + at(x + 1, y),
                              at(x - 1, y + 1) + 2.0f * at(x, y + 1) + at(x + 1, y + 1)};
-      out[static_cast<std::size_t>(y) * kSide + x] = (rows[0] + 2.0f * rows[1] + rows[2]) / 16.0f;
+      out[static_cast<std::size_t>(y) * side + x] = (rows[0] + 2.0f * rows[1] + rows[2]) / 16.0f;
     }
   }
   relief.swap(out);
@@ -208,34 +208,39 @@ float Quantile(const std::vector<float>& values, double share) {
 // irregular outline, and a fine one that makes the shore wind.
 struct ShoreNoise {
   TiledField warpX, warpY, fine;
-  explicit ShoreNoise(std::uint32_t seed)
-      : warpX(kSide, 8, seed, kLakeShore), warpY(kSide, 8, seed, kLakeShore + 1), fine(kSide, 24, seed, kLakeShore + 2) {}
+  ShoreNoise(std::uint32_t seed, std::int32_t side)
+      : warpX(side, ScaledCells(8, side), seed, kLakeShore),
+        warpY(side, ScaledCells(8, side), seed, kLakeShore + 1),
+        fine(side, ScaledCells(24, side), seed, kLakeShore + 2) {}
 };
 
 // Distance from cell (x, y) to the point `ahead` cells in front of the start, in units of
 // `radius`, stretched across the flight line and bent by the shore noise.
-float StartDistance(const ShoreNoise& shore, std::int32_t x, std::int32_t y, float ahead, float radius) {
+float StartDistance(const ShoreNoise& shore, std::int32_t side, std::int32_t x, std::int32_t y, float ahead, float radius) {
   const auto fx = static_cast<float>(x);
   const auto fy = static_cast<float>(y);
-  const float dx = WrappedDelta(fx - (kStartX - ahead)) + 0.45f * radius * shore.warpX.Fractal(fx, fy, {2, 0.5f});
-  const float dy = (WrappedDelta(fy - kStartY) + 0.45f * radius * shore.warpY.Fractal(fx, fy, {2, 0.5f})) * 1.3f;
+  const float dx = WrappedDelta(fx - (StartX(side) - ahead), side) + 0.45f * radius * shore.warpX.Fractal(fx, fy, {2, 0.5f});
+  const float dy = (WrappedDelta(fy - StartY(side), side) + 0.45f * radius * shore.warpY.Fractal(fx, fy, {2, 0.5f})) * 1.3f;
   return Length(dx, dy) / radius + 0.15f * shore.fine.Fractal(fx, fy, {3, 0.55f});
 }
 
 // Step 4: raises the ground under the start just above the sea, then lowers the relief
 // below the sea in a basin ahead of it, with a floor that deepens toward the middle.
 // Beyond their edges both blend back into the surrounding relief.
-void ShapeStartLake(std::vector<float>& relief, float sea, float span, std::uint32_t seed) {
-  const ShoreNoise shore(seed);
-  for (std::int32_t y = 0; y < kSide; ++y) {
-    for (std::int32_t x = 0; x < kSide; ++x) {
-      float& h = relief[static_cast<std::size_t>(y) * kSide + x];
-      const float land = StartDistance(shore, x, y, kShoreAhead, kShoreRadius);
+void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, float span, std::uint32_t seed) {
+  const ShoreNoise shore(seed, side);
+  // The lake keeps its size in cells on larger maps; on smaller ones it shrinks with the
+  // map, so that the shore still lies ahead of the start.
+  const float reach = side >= kMapSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kMapSide);
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      float& h = relief[static_cast<std::size_t>(y) * side + x];
+      const float land = StartDistance(shore, side, x, y, reach * kShoreAhead, reach * kShoreRadius);
       if (land < 1.5f) {
         const float rise = sea + span * (0.01f + 0.05f * Smoothstep(1.0f, 0.0f, land));
         h = std::max(h, Lerp(h, rise, Smoothstep(1.5f, 0.8f, land)));
       }
-      const float lake = StartDistance(shore, x, y, kLakeAhead, kLakeRadius);
+      const float lake = StartDistance(shore, side, x, y, reach * kLakeAhead, reach * kLakeRadius);
       if (lake < 2.2f) {
         const float floor = sea - span * (0.02f + 0.10f * Smoothstep(1.0f, 0.2f, lake));
         h = std::min(h, Lerp(h, floor, Smoothstep(2.2f, 0.95f, lake)));
@@ -246,11 +251,11 @@ void ShapeStartLake(std::vector<float>& relief, float sea, float span, std::uint
 
 // Flood fill over the wrapped map: labels each cell's connected region of equal
 // "wetness" and returns the size of the region of each cell.
-std::vector<std::int32_t> RegionSizes(const std::vector<bool>& wet) {
-  std::vector<std::int32_t> label(kCells, -1);
+std::vector<std::int32_t> RegionSizes(const std::vector<bool>& wet, std::int32_t side) {
+  std::vector<std::int32_t> label(CellCount(side), -1);
   std::vector<std::int32_t> sizes;
   std::vector<std::size_t> stack;
-  for (std::size_t start = 0; start < kCells; ++start) {
+  for (std::size_t start = 0; start < CellCount(side); ++start) {
     if (label[start] >= 0) continue;
     const auto id = static_cast<std::int32_t>(sizes.size());
     std::int32_t count = 0;
@@ -260,12 +265,12 @@ std::vector<std::int32_t> RegionSizes(const std::vector<bool>& wet) {
       const std::size_t i = stack.back();
       stack.pop_back();
       ++count;
-      const auto x = static_cast<std::int32_t>(i % kSide);
-      const auto y = static_cast<std::int32_t>(i / kSide);
+      const auto x = static_cast<std::int32_t>(i % side);
+      const auto y = static_cast<std::int32_t>(i / side);
       const std::int32_t nx[4] = {x + 1, x - 1, x, x};
       const std::int32_t ny[4] = {y, y, y + 1, y - 1};
       for (int k = 0; k < 4; ++k) {
-        const std::size_t j = static_cast<std::size_t>(Wrap(ny[k], kSide)) * kSide + Wrap(nx[k], kSide);
+        const std::size_t j = static_cast<std::size_t>(Wrap(ny[k], side)) * side + Wrap(nx[k], side);
         if (label[j] < 0 && wet[j] == wet[start]) {
           label[j] = id;
           stack.push_back(j);
@@ -274,8 +279,8 @@ std::vector<std::int32_t> RegionSizes(const std::vector<bool>& wet) {
     }
     sizes.push_back(count);
   }
-  std::vector<std::int32_t> out(kCells);
-  for (std::size_t i = 0; i < kCells; ++i) out[i] = sizes[static_cast<std::size_t>(label[i])];
+  std::vector<std::int32_t> out(CellCount(side));
+  for (std::size_t i = 0; i < CellCount(side); ++i) out[i] = sizes[static_cast<std::size_t>(label[i])];
   return out;
 }
 
@@ -290,16 +295,16 @@ double HeightField::WaterShare() const {
   return static_cast<double>(water) / static_cast<double>(height.size());
 }
 
-HeightField BuildHeightField(std::uint32_t seed) {
-  std::vector<float> relief = Relief(seed);
-  Erode(relief, seed);
-  Soften(relief);
+HeightField BuildHeightField(std::uint32_t seed, std::int32_t side) {
+  std::vector<float> relief = Relief(seed, side);
+  Erode(relief, side, seed);
+  Soften(relief, side);
 
   const auto [lowest, highest] = std::minmax_element(relief.begin(), relief.end());
   const float low = *lowest;
   const float span = *highest - low;
   const float sea = Quantile(relief, kSeaShare);
-  ShapeStartLake(relief, sea, span, seed);
+  ShapeStartLake(relief, side, sea, span, seed);
 
   // Step 5: land from the shore height up to just under 255. The highest few cells in a
   // thousand are eased into the top with a soft knee, so that the summits are rounded
@@ -308,10 +313,11 @@ HeightField BuildHeightField(std::uint32_t seed) {
   constexpr float kTop = 254.0f;
   constexpr float kShore = static_cast<float>(kShoreHeight);
   HeightField field;
-  field.height.assign(kCells, 0);
-  field.relief.assign(kCells, 0.0f);
-  std::vector<bool> wet(kCells);
-  for (std::size_t i = 0; i < kCells; ++i) {
+  field.side = side;
+  field.height.assign(CellCount(side), 0);
+  field.relief.assign(CellCount(side), 0.0f);
+  std::vector<bool> wet(CellCount(side));
+  for (std::size_t i = 0; i < CellCount(side); ++i) {
     const float above = relief[i] - sea;
     wet[i] = above < 0.0f;
     if (wet[i]) {
@@ -330,8 +336,8 @@ HeightField BuildHeightField(std::uint32_t seed) {
   // them.
   constexpr std::int32_t kSmallestPond = 24;
   constexpr std::int32_t kSmallestIslet = 6;
-  const std::vector<std::int32_t> sizes = RegionSizes(wet);
-  for (std::size_t i = 0; i < kCells; ++i) {
+  const std::vector<std::int32_t> sizes = RegionSizes(wet, side);
+  for (std::size_t i = 0; i < CellCount(side); ++i) {
     if (wet[i] && sizes[i] < kSmallestPond) {
       wet[i] = false;
       field.relief[i] = kShore;
@@ -341,7 +347,7 @@ HeightField BuildHeightField(std::uint32_t seed) {
     }
   }
 
-  for (std::size_t i = 0; i < kCells; ++i) {
+  for (std::size_t i = 0; i < CellCount(side); ++i) {
     if (wet[i]) continue;
     const float h = std::floor(field.relief[i] + 0.5f);
     field.height[i] = static_cast<std::uint8_t>(Clamp(h, kShore, 255.0f));

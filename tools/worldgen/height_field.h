@@ -22,21 +22,36 @@
 //   6. Tidying: ponds and islets of a few cells are removed; they would read as noise.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace dunmarrow::worldgen {
 
+// The side of the default world's map. Other worlds may have any power of two from
+// kMinMapSide to kMaxMapSide (the largest the viewer reads); they keep the default
+// world's properties: they wrap in both directions, their water is exactly 0 and water
+// lies ahead of the start. Their features keep their size in map cells, so a larger
+// map holds more of them, and the time to make one grows with its cells (a 1024 map
+// takes four times as long as the default).
 inline constexpr std::int32_t kMapSide = 512;
+inline constexpr std::int32_t kMinMapSide = 64;
+inline constexpr std::int32_t kMaxMapSide = 8192;
+
+// Lattice cells across a map of `side` cells for a tiled field that has `cells` across
+// the default map: as many per map cell, so its features keep their size; at least one.
+inline std::int32_t ScaledCells(std::int32_t cells, std::int32_t side) {
+  return std::max(1, cells * side / kMapSide);
+}
 
 // The lowest height of land. Land is never lower, so the JPEG encoder's rounding (a few
 // levels at most at quality 100) cannot bring a land cell down to 0.
 inline constexpr std::uint8_t kShoreHeight = 10;
 
-// Where the viewer starts, in map cells: x = side / 1.1, y = side / 2, flying toward
-// decreasing x.
-inline constexpr float kStartX = static_cast<float>(kMapSide) / 1.1f;
-inline constexpr float kStartY = static_cast<float>(kMapSide) / 2.0f;
+// Where the viewer starts on a map of `side` cells: x = side / 1.1, y = side / 2, flying
+// toward decreasing x.
+inline float StartX(std::int32_t side) { return static_cast<float>(side) / 1.1f; }
+inline float StartY(std::int32_t side) { return static_cast<float>(side) / 2.0f; }
 
 struct HeightField {
   std::int32_t side = kMapSide;
@@ -52,6 +67,6 @@ struct HeightField {
   double WaterShare() const;
 };
 
-HeightField BuildHeightField(std::uint32_t seed);
+HeightField BuildHeightField(std::uint32_t seed, std::int32_t side = kMapSide);
 
 }  // namespace dunmarrow::worldgen

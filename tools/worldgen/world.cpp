@@ -1,11 +1,12 @@
 #include "world.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "banners.h"
+#include "base/command_line.h"
 #include "colour_map.h"
 #include "hash.h"
 #include "jpeg_writer.h"
@@ -47,7 +48,7 @@ Encoded EncodeCanvas(const Canvas& canvas, std::uint32_t seed, int quality) {
 
 }  // namespace
 
-World GenerateWorld(std::uint32_t seed, const Fonts& fonts) {
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side) {
   World world;
   std::string fault;
   const std::unique_ptr<Font> regular = Font::Open(fonts.regular, fault);
@@ -62,7 +63,7 @@ World GenerateWorld(std::uint32_t seed, const Fonts& fonts) {
   }
 
   const std::uint32_t terrain = SubSeed(seed, 1);
-  world.field = BuildHeightField(terrain);
+  world.field = BuildHeightField(terrain, side);
   // The height map is encoded first: encoding may move a few shore cells (see
   // EncodeHeightMap), and the colour map must follow the final shore.
   Encoded altitude = EncodeHeightMap(world.field, terrain);
@@ -75,7 +76,7 @@ World GenerateWorld(std::uint32_t seed, const Fonts& fonts) {
   const bool done =
       Add(world, "interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skinSeed), skinSeed, kDecorQuality)) &&
       Add(world, "altitude.jpg", std::move(altitude)) &&
-      Add(world, "texture.jpg", EncodeColour(colours, kMapSide, kMapSide, RowOrder::kBottomUp, kColourMapQuality)) &&
+      Add(world, "texture.jpg", EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality)) &&
       Add(world, "skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality)) &&
       Add(world, "skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality)) &&
       Add(world, "banner1.jpg", EncodeCanvas(PaintTitleBanner(*bold, bannerSeed), bannerSeed, kDecorQuality)) &&
@@ -131,56 +132,67 @@ Fonts FindFonts() {
 }
 
 const char* const kUsage =
-    "usage: dunmarrow-worldgen [--seed N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+    "usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
     "\n"
     "Paints a world for the Dunmarrow viewer: the seven pictures interface.jpg,\n"
     "altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
-    "Put them beside the viewer to fly over the new world.\n"
+    "Fly over it with: dunmarrow --pictures DIR\n"
     "\n"
     "  --seed N          the world's seed, a whole number from 0 to 4294967295\n"
     "                    (default: the seed of the world that ships with the viewer)\n"
+    "  --size N          the side of the map in cells, a power of two from 64 to 8192\n"
+    "                    (default 512)\n"
     "  --out DIR         the folder to write the pictures into (default: .)\n"
     "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
     "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
-    "  --help            show this text\n";
+    "  --help            show this text\n"
+    "  --version         show the version\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& option = arguments[i];
-    if (option == "--help" || option == "-h") {
-      line.help = true;
-      continue;
-    }
-    const bool takesValue = option == "--seed" || option == "--out" || option == "--font" || option == "--bold-font";
-    if (!takesValue) {
-      line.fault = "unknown argument " + option;
+  CLI::App app;
+  std::string seed, size, out, font, boldFont;
+  CLI::Option* seedOption = AddValueOption(app, "--seed", seed);
+  CLI::Option* sizeOption = AddValueOption(app, "--size", size);
+  CLI::Option* outOption = AddValueOption(app, "--out", out);
+  CLI::Option* fontOption = AddValueOption(app, "--font", font);
+  CLI::Option* boldFontOption = AddValueOption(app, "--bold-font", boldFont);
+  const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
+  line.help = outcome.kind == CommandLineOutcome::Kind::Help;
+  line.version = outcome.kind == CommandLineOutcome::Kind::Version;
+  if (outcome.kind == CommandLineOutcome::Kind::Refused) {
+    line.fault = outcome.fault;
+    return line;
+  }
+  if (line.help || line.version) {
+    line.ok = true;
+    return line;
+  }
+  if (seedOption->count() > 0) {
+    const auto n = WholeNumber(seed, 0, 4294967295u);
+    if (!n) {
+      line.fault = "--seed takes a whole number from 0 to 4294967295, not \"" + seed + "\"";
       return line;
     }
-    if (i + 1 >= arguments.size()) {
-      line.fault = option + " needs a value";
+    line.seed = static_cast<std::uint32_t>(*n);
+  }
+  if (sizeOption->count() > 0) {
+    const auto n = WholeNumber(size, kMinMapSide, kMaxMapSide);
+    if (!n || (*n & (*n - 1)) != 0) {
+      line.fault = "--size takes a power of two from 64 to 8192, not \"" + size + "\"";
       return line;
     }
-    const std::string& value = arguments[++i];
-    if (option == "--seed") {
-      std::uint32_t seed = 0;
-      const char* end = value.data() + value.size();
-      const auto [stop, error] = std::from_chars(value.data(), end, seed);
-      if (value.empty() || error != std::errc() || stop != end) {
-        line.fault = "--seed takes a whole number from 0 to 4294967295, not \"" + value + "\"";
-        return line;
-      }
-      line.seed = seed;
-    } else if (value.empty()) {
-      line.fault = option + " needs a value";
+    line.side = static_cast<std::int32_t>(*n);
+  }
+  for (const auto& [option, value, target] :
+       {std::tuple{outOption, &out, &line.outDirectory}, std::tuple{fontOption, &font, &line.regularFont},
+        std::tuple{boldFontOption, &boldFont, &line.boldFont}}) {
+    if (option->count() == 0) continue;
+    if (value->empty()) {
+      line.fault = option->get_name() + " needs a value";
       return line;
-    } else if (option == "--out") {
-      line.outDirectory = value;
-    } else if (option == "--font") {
-      line.regularFont = value;
-    } else {
-      line.boldFont = value;
     }
+    *target = *value;
   }
   line.ok = true;
   return line;

@@ -32,7 +32,9 @@ struct World {
   std::vector<Picture> pictures;  // interface, altitude, texture, skyn, skyd, banner1, banner2
 };
 
-World GenerateWorld(std::uint32_t seed, const Fonts& fonts);
+// The world of `seed` on a map of `side` cells (a power of two from kMinMapSide to
+// kMaxMapSide); the skies, banners and skin do not depend on the side.
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide);
 
 // Writes every picture into `directory`, creating it if needed. On failure returns
 // false and says why in `fault`.
@@ -42,12 +44,15 @@ bool WritePictures(const World& world, const std::string& directory, std::string
 // usual places of the DejaVu fonts. Empty names where a font is not found.
 Fonts FindFonts();
 
-// The command line: dunmarrow-worldgen [--seed N] [--out DIR] [--font FILE]
-// [--bold-font FILE] [--help].
+// The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
+// [--bold-font FILE] [--help] [--version], parsed as every program's is
+// (base/command_line.h).
 struct CommandLine {
   bool ok = false;
   bool help = false;
+  bool version = false;
   std::uint32_t seed = kDefaultSeed;
+  std::int32_t side = kMapSide;
   std::string outDirectory = ".";
   std::string regularFont;  // empty: found by FindFonts
   std::string boldFont;     // empty: found by FindFonts

@@ -48,4 +48,10 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
   return false;
 }
 
+void HeadlessPlatform::WaitForEvents(std::uint32_t timeoutMs) {
+  if (recording_) waits_.push_back(timeoutMs);
+  if (nextEvent_ < events_.size()) return;
+  if (waitHook_) waitHook_(*this, timeoutMs);
+}
+
 }  // namespace dunmarrow

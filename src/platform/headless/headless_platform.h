@@ -6,6 +6,9 @@
 //   - Keys are held or not as the driver sets them.
 //   - Window events are queued by the driver, or produced by a hook that runs each time
 //     the program begins to process its messages (once per round of PollEvent calls).
+//   - A wait for events (WaitForEvents) returns at once when an event is queued; else it
+//     runs the driver's wait hook, which may let the driver's clock move on or queue an
+//     event, as the real window would during the sleep. Without a hook it returns at once.
 //   - The window, the device contexts, the bitmaps and the pictures are those of the
 //     software platform (platform/software/software_platform.h): skin, lamps, meter lines
 //     and the presented view composed in a WindowImage, with the rounded region as its
@@ -39,18 +42,23 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void ReleaseAllKeys() { heldKeys_.clear(); }
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
+  // Called by each WaitForEvents that finds no event queued, with its timeout.
+  void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) { waitHook_ = std::move(hook); }
   void SetCursor(Point screen) { cursor_ = screen; }
   void SetScreenSize(Long width, Long height) { screenWidth_ = width; screenHeight_ = height; }
   // Starts (or stops) the log of operations called; starting it clears it.
   void RecordCalls(bool on) {
     recording_ = on;
     calls_.clear();
+    waits_.clear();
   }
 
   // ---- Looking at it -------------------------------------------------------------------
   const WindowImage& Window() const { return image_; }
   std::uint64_t ClockReadings() const { return clockReadings_; }
   std::uint64_t MessageRounds() const { return messageRounds_; }
+  // The timeouts of the waits for events, in order (kept while RecordCalls is on).
+  const std::vector<std::uint32_t>& Waits() const { return waits_; }
   bool Shown() const { return shown_; }
   const std::string& Title() const { return title_; }
   const std::vector<std::string>& StartupFaults() const { return faults_; }
@@ -80,6 +88,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void CaptureMouse(bool on) override { captured_ = on; }
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
   bool PollEvent(WindowEvent& event) override;
+  void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
   void Called(const char* operation) override {
@@ -104,6 +113,8 @@ class HeadlessPlatform final : public SoftwarePlatform {
   bool inRound_ = false;
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
+  std::function<void(HeadlessPlatform&, std::uint32_t)> waitHook_;
+  std::vector<std::uint32_t> waits_;
 
   std::vector<std::string> faults_;
   bool recording_ = false;

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_shape.h>
 
+#include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "base/program_icon.h"
 #include "platform/sdl/x11_pointer.h"
@@ -103,6 +109,28 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// Ends every process whose parent is this one.
+void EndChildren() {
+  const pid_t self = getpid();
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "PID (COMMAND) STATE PPID ...": the command may hold spaces and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    if (rest >> state >> parent && parent == self) kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+  }
+  closedir(proc);
+}
+
 // The program's icon at the size window managers ask for most.
 void SetIcon(SDL_Window* window) {
   constexpr int kIconSize = 32;
@@ -141,9 +169,10 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   }
   SDL_StopTextInput();  // keys are polled, never typed
 
-  SDL_Window* window =
-      SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(request.width),
-                             static_cast<unsigned>(request.height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                              static_cast<unsigned>(request.width * request.scale),
+                                              static_cast<unsigned>(request.height * request.scale),
+                                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) {
     std::string fault =
         std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
@@ -156,6 +185,7 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
 
 SdlPlatform::SdlPlatform(SDL_Window* window, const WindowRequest& request)
     : SoftwarePlatform(request.appPath),
+      scale_(request.scale),
       window_(window),
       arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
       moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)) {
@@ -174,23 +204,24 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::SizeWindow(Long width, Long height) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+  if (w != Scaled(width) || h != Scaled(height)) SDL_SetWindowSize(window_, Scaled(width), Scaled(height));
   SoftwarePlatform::SizeWindow(width, height);
 }
 
 void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
                                        Long ellipseHeight) {
   SoftwarePlatform::SetWindowRoundRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
-  // The X shape is the image's own region, pixel for pixel: opaque inside, clear outside.
-  const int w = image_.Width();
-  const int h = image_.Height();
+  // The X shape is the image's own region, pixel for pixel (each a block of scale x
+  // scale screen pixels): opaque inside, clear outside.
+  const int w = Scaled(image_.Width());
+  const int h = Scaled(image_.Height());
   SurfacePtr mask(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888));
   if (mask) {
     SDL_LockSurface(mask.get());
     for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) +
                                             static_cast<std::ptrdiff_t>(y) * mask->pitch);
-      for (int x = 0; x < w; ++x) row[x] = image_.RegionContains(x, y) ? 0xFFFFFFFFu : 0u;
+      for (int x = 0; x < w; ++x) row[x] = image_.RegionContains(x / scale_, y / scale_) ? 0xFFFFFFFFu : 0u;
     }
     SDL_UnlockSurface(mask.get());
     SDL_WindowShapeMode mode{};
@@ -204,8 +235,8 @@ void SdlPlatform::ShowWindowCentred() {
   int display = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds{};
   if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
-  SDL_SetWindowPosition(window_, bounds.x + (bounds.w - image_.Width()) / 2,
-                        bounds.y + (bounds.h - image_.Height()) / 2);
+  SDL_SetWindowPosition(window_, bounds.x + (bounds.w - Scaled(image_.Width())) / 2,
+                        bounds.y + (bounds.h - Scaled(image_.Height())) / 2);
   SDL_ShowWindow(window_);
   shown_ = true;
   image_.PaintAll();
@@ -237,14 +268,40 @@ void SdlPlatform::Flush() {
   if (!shown_ || touched_.Empty()) return;
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
   if (!screen) return;
+  const int width = touched_.right - touched_.left;
+  const int height = touched_.bottom - touched_.top;
   // The image's pixels as a surface of its own (top-down rows of R, G, B bytes), copied
-  // by SDL into whatever format the window surface has on this display.
-  SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image_.Rgb24().data()), image_.Width(),
-                                                       image_.Height(), 24, image_.Width() * 3, SDL_PIXELFORMAT_RGB24));
+  // by SDL into whatever format the window surface has on this display. At a larger
+  // scale, the touched rectangle enlarged first, each pixel repeated scale x scale.
+  const std::uint8_t* pixels = image_.Rgb24().data();
+  int pitch = image_.Width() * 3;
+  SDL_Rect rect{touched_.left, touched_.top, width, height};
+  if (scale_ > 1) {
+    pitch = Scaled(width) * 3;
+    scaled_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(Scaled(height)));
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* from = pixels + (static_cast<std::size_t>(touched_.top + y) * image_.Width() + touched_.left) * 3;
+      std::uint8_t* row = scaled_.data() + static_cast<std::size_t>(Scaled(y)) * pitch;
+      std::uint8_t* to = row;
+      for (int x = 0; x < width; ++x, from += 3) {
+        for (int k = 0; k < scale_; ++k, to += 3) {
+          to[0] = from[0];
+          to[1] = from[1];
+          to[2] = from[2];
+        }
+      }
+      for (int k = 1; k < scale_; ++k) std::memcpy(row + static_cast<std::size_t>(k) * pitch, row, pitch);
+    }
+    pixels = scaled_.data();
+    rect = SDL_Rect{0, 0, Scaled(width), Scaled(height)};
+  }
+  const int sourceWidth = scale_ > 1 ? rect.w : image_.Width();
+  const int sourceHeight = scale_ > 1 ? rect.h : image_.Height();
+  SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), sourceWidth, sourceHeight,
+                                                       24, pitch, SDL_PIXELFORMAT_RGB24));
   if (!source) return;
   SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
-  SDL_Rect rect{touched_.left, touched_.top, touched_.right - touched_.left, touched_.bottom - touched_.top};
-  SDL_Rect onScreen = rect;
+  SDL_Rect onScreen{Scaled(touched_.left), Scaled(touched_.top), rect.w, rect.h};
   SDL_BlitSurface(source.get(), &rect, screen, &onScreen);
   SDL_UpdateWindowSurfaceRects(window_, &onScreen, 1);
   touched_ = WindowRect{};
@@ -253,6 +310,21 @@ void SdlPlatform::Flush() {
 // ---- Faults, time, keys, cursor, window position, events ------------------------------------
 
 void SdlPlatform::ShowStartupFault(const std::string& text) {
+  // The box has an event loop of its own, in a child process of SDL's making, that no
+  // signal stops. While it is open, the signals that ask a program to end are taken by a
+  // thread of their own, which ends the box's process and then this one, with the status
+  // of the fault. (When the display goes away, Xlib ends the box's process and the call
+  // returns.)
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  std::thread([ending] {
+    int signal = 0;
+    sigwait(&ending, &signal);
+    EndChildren();
+    _exit(1);
+  }).detach();
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr);
 }
 
@@ -324,12 +396,13 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         buttonsHeld_ = static_cast<std::int16_t>(down ? (buttonsHeld_ | value) : (buttonsHeld_ & ~value));
         event = WindowEvent{down ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp, value, buttonsHeld_,
-                            e.button.x, e.button.y};
+                            UnscaledOffset(e.button.x, scale_), UnscaledOffset(e.button.y, scale_)};
         return true;
       }
       case SDL_MOUSEMOTION:
         buttonsHeld_ = ButtonsHeld(e.motion.state);
-        event = WindowEvent{WindowEvent::Kind::MouseMove, 0, buttonsHeld_, e.motion.x, e.motion.y};
+        event = WindowEvent{WindowEvent::Kind::MouseMove, 0, buttonsHeld_, UnscaledOffset(e.motion.x, scale_),
+                            UnscaledOffset(e.motion.y, scale_)};
         return true;
       default:
         break;
@@ -337,6 +410,11 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
   }
   inRound_ = false;
   return false;
+}
+
+void SdlPlatform::WaitForEvents(std::uint32_t timeoutMs) {
+  // Returns as soon as SDL has an event queued, leaving it there for PollEvent.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
 }
 
 // ---- The backend of this build ---------------------------------------------------------------

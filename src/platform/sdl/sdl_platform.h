@@ -12,10 +12,16 @@
 //     next present, the meter's lines with the meter's next update).
 //   - Memory device contexts, bitmaps and pictures are the software platform's; a copy
 //     to the window's device context lands in the WindowImage.
+//   - At a scale above 1 the X window is scale times larger: each rectangle put on the
+//     screen is first enlarged by nearest neighbour, the X shape is the region's own
+//     pixels enlarged the same way, and mouse events are brought back to window pixels.
 //   - Clock, keys, cursor, window position, capture and events come from SDL: the
 //     32-bit millisecond tick count, the keyboard state (seen while the window has the
 //     keyboard focus), the global mouse state, and the event queue, read without ever
-//     blocking. SIGTERM and the window manager's close both arrive as a close request.
+//     blocking; the low-cpu wait sleeps on the X connection (SDL_WaitEventTimeout).
+//     SIGTERM and the window manager's close both arrive as a close request.
+//   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
+//     SIGHUP end the program with status 1, as does the loss of the display.
 //
 // Never runs on SDL's off-screen or dummy drivers: opening fails when there is no X
 // display to show the window on.
@@ -23,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/software/software_platform.h"
 #include "platform/window_platform.h"
@@ -55,6 +62,7 @@ class SdlPlatform final : public SoftwarePlatform {
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
   bool PollEvent(WindowEvent& event) override;
+  void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
   SdlPlatform(SDL_Window* window, const WindowRequest& request);
@@ -64,6 +72,11 @@ class SdlPlatform final : public SoftwarePlatform {
   // Puts the touched rectangle on the screen (once the window is shown).
   void Flush();
 
+  // Window pixels to screen pixels.
+  Long Scaled(Long windowPixels) const { return windowPixels * scale_; }
+
+  Long scale_ = 1;
+  std::vector<std::uint8_t> scaled_;  // a rectangle of the image enlarged for the screen
   SDL_Window* window_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;
   SDL_Cursor* moveCursor_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,6 +25,9 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"DunmarrowViewerWindow";
 constexpr int kIconResource = 1;  // the icon group of icons/dunmarrow.ico
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10, version 1803 on
+#endif
 
 HDC AsDc(Hdc h) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(h)); }
 Hdc FromDc(HDC h) { return static_cast<Hdc>(reinterpret_cast<std::uintptr_t>(h)); }
@@ -36,11 +40,33 @@ std::int16_t ButtonsHeld(WPARAM wParam) {
                                    ((wParam & MK_MBUTTON) ? kMiddleButton : 0));
 }
 
+// A region's rectangles, each scaled by `scale`: the region seen `scale` times larger, pixel
+// for pixel. Takes over `region`.
+HRGN ScaledRegion(HRGN region, int scale) {
+  const DWORD size = GetRegionData(region, 0, nullptr);
+  std::vector<BYTE> bytes(size);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (size == 0 || GetRegionData(region, size, data) != size) return region;
+  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+  auto scaled = [scale](RECT& r) { r = RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; };
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) scaled(rects[i]);
+  scaled(data->rdh.rcBound);
+  const HRGN result = ExtCreateRegion(nullptr, size, data);
+  if (!result) return region;
+  DeleteObject(region);
+  return result;
+}
+
+RECT ScaledRect(const RECT& r, int scale) { return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; }
+
 }  // namespace
 
 std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& request, std::string& fault) {
   std::unique_ptr<Win32Platform> platform(new Win32Platform());
   platform->appPath_ = request.appPath;
+  platform->scale_ = request.scale;
+  // Before any window: a scale the user chose is the only stretching the window gets.
+  if (request.scaleGiven) SetProcessDPIAware();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
 
   WNDCLASSEXW windowClass{};
@@ -76,6 +102,12 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
 }
 
 Win32Platform::~Win32Platform() {
+  if (composedDc_) {
+    SelectObject(composedDc_, composedDefault_);
+    DeleteDC(composedDc_);
+  }
+  if (composed_) DeleteObject(composed_);
+  if (waitTimer_) CloseHandle(waitTimer_);
   if (skinDc_) {
     SelectObject(skinDc_, skinDcDefault_);
     DeleteDC(skinDc_);
@@ -147,16 +179,40 @@ void Win32Platform::QueueMouse(WindowEvent::Kind kind, std::int16_t button, WPAR
   event.button = button;
   event.buttonsHeld = ButtonsHeld(wParam);
   // Signed: with the mouse captured, the cursor may be left of or above the window.
-  event.x = static_cast<short>(LOWORD(lParam));
-  event.y = static_cast<short>(HIWORD(lParam));
+  event.x = UnscaledOffset(static_cast<short>(LOWORD(lParam)), scale_);
+  event.y = UnscaledOffset(static_cast<short>(HIWORD(lParam)), scale_);
   events_.push_back(event);
 }
 
 void Win32Platform::Paint() {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window_, &paint);
-  PaintWindowArea(dc, paint.rcPaint, skinDc_, skinWidth_, skinHeight_, lamps_);
+  if (scale_ == 1) {
+    PaintWindowArea(dc, paint.rcPaint, skinDc_, skinWidth_, skinHeight_, lamps_);
+  } else {
+    // The window pixels that the asked-for screen pixels show, painted at their own size,
+    // then shown enlarged.
+    const RECT& r = paint.rcPaint;
+    const RECT area{UnscaledOffset(r.left, scale_), UnscaledOffset(r.top, scale_),
+                    -UnscaledOffset(-r.right, scale_), -UnscaledOffset(-r.bottom, scale_)};
+    PaintWindowArea(composedDc_, area, skinDc_, skinWidth_, skinHeight_, lamps_);
+    ShowComposed(area);
+  }
   EndPaint(window_, &paint);
+}
+
+void Win32Platform::ShowComposed(RECT area) {
+  area.left = std::max<LONG>(area.left, 0);
+  area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, composedWidth_);
+  area.bottom = std::min<LONG>(area.bottom, composedHeight_);
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  const RECT onScreen = ScaledRect(area, scale_);
+  // COLORONCOLOR stretches by repeating pixels: each window pixel a scale x scale block.
+  SetStretchBltMode(windowDc_, COLORONCOLOR);
+  StretchBlt(windowDc_, onScreen.left, onScreen.top, onScreen.right - onScreen.left, onScreen.bottom - onScreen.top,
+             composedDc_, area.left, area.top, area.right - area.left, area.bottom - area.top, SRCCOPY);
+  GdiFlush();
 }
 
 bool Win32Platform::PollEvent(WindowEvent& event) {
@@ -182,13 +238,23 @@ bool Win32Platform::PollEvent(WindowEvent& event) {
 // ---- The window ---------------------------------------------------------------------
 
 void Win32Platform::SizeWindow(Long width, Long height) {
-  SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (scale_ > 1 && !composedDc_) {
+    composedDc_ = CreateCompatibleDC(windowDc_);
+    composed_ = CreateCompatibleBitmap(windowDc_, width, height);
+    composedDefault_ = SelectObject(composedDc_, composed_);
+    composedWidth_ = width;
+    composedHeight_ = height;
+    const RECT all{0, 0, width, height};
+    FillRect(composedDc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  SetWindowPos(window_, nullptr, 0, 0, width * scale_, height * scale_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Platform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
                                          Long ellipseHeight) {
   // Once given, the region belongs to the system.
-  const HRGN region = CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  HRGN region = CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight);
+  if (scale_ > 1) region = ScaledRegion(region, scale_);
   SetWindowRgn(window_, region, TRUE);
 }
 
@@ -206,7 +272,7 @@ void Win32Platform::SetWindowBackground(Hbitmap picture) {
 void Win32Platform::SetLamps(std::span<const LampSpec> lamps) {
   lamps_.assign(lamps.begin(), lamps.end());
   for (const LampSpec& lamp : lamps_) {
-    const RECT box = LampEllipseBox(lamp);
+    const RECT box = ScaledRect(LampEllipseBox(lamp), scale_);
     InvalidateRect(window_, &box, FALSE);
   }
   UpdateWindow(window_);
@@ -227,7 +293,7 @@ void Win32Platform::SetWindowTitle(const std::string& title) { SetWindowTextW(wi
 
 // ---- Drawing ------------------------------------------------------------------------
 
-Hdc Win32Platform::WindowDc() { return FromDc(windowDc_); }
+Hdc Win32Platform::WindowDc() { return FromDc(composedDc_ ? composedDc_ : windowDc_); }
 
 Hdc Win32Platform::CreateCompatibleDc(Hdc reference) {
   const HDC dc = CreateCompatibleDC(AsDc(reference));
@@ -273,6 +339,7 @@ void Win32Platform::BitBlt(Hdc destination, Long x, Long y, Long width, Long hei
   // The renderer writes the back buffer's memory directly after the sky copies: no GDI
   // operation may still be pending on it then.
   GdiFlush();
+  if (composedDc_ && AsDc(destination) == composedDc_) ShowComposed(RECT{x, y, x + width, y + height});
 }
 
 void Win32Platform::DeleteDc(Hdc dc) {
@@ -282,7 +349,15 @@ void Win32Platform::DeleteDc(Hdc dc) {
 
 void Win32Platform::DeleteBitmap(Hbitmap bitmap) { DeleteObject(AsBitmap(bitmap)); }
 
-void Win32Platform::DrawWindowLine(const WindowLine& line) { DrawLine(windowDc_, line); }
+void Win32Platform::DrawWindowLine(const WindowLine& line) {
+  if (!composedDc_) {
+    DrawLine(windowDc_, line);
+    return;
+  }
+  DrawLine(composedDc_, line);
+  const PenPath path = PenPathFor(line);
+  ShowComposed(RECT{path.x, std::min(path.startY, path.endY), path.x + 1, std::max(path.startY, path.endY) + 1});
+}
 
 // ---- Pictures -----------------------------------------------------------------------
 
@@ -372,6 +447,23 @@ void Win32Platform::CaptureMouse(bool on) {
 void Win32Platform::SetCursorShape(CursorShape shape) {
   cursorShape_ = shape;
   SetCursor(shape == CursorShape::Move ? move_ : arrow_);
+}
+
+void Win32Platform::WaitForEvents(std::uint32_t timeoutMs) {
+  if (!events_.empty()) return;
+  if (!waitTimerTried_) {
+    waitTimerTried_ = true;
+    waitTimer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = -static_cast<LONGLONG>(timeoutMs) * 10000;  // relative, in units of 100 ns
+  if (waitTimer_ && SetWaitableTimer(waitTimer_, &due, 0, nullptr, nullptr, FALSE)) {
+    // The call's own timeout only backs the timer up.
+    MsgWaitForMultipleObjectsEx(1, &waitTimer_, timeoutMs + 16, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    CancelWaitableTimer(waitTimer_);
+    return;
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 }  // namespace win32

@@ -14,6 +14,17 @@
 //     once no message is waiting. WM_CLOSE becomes a close request; the window is not
 //     destroyed by it.
 //   - Keys by GetAsyncKeyState, the clock by timeGetTime, the cursor by GetCursorPos.
+//   - The low-cpu wait sleeps in MsgWaitForMultipleObjectsEx on the thread's input, timed
+//     by a high-resolution waitable timer where the system has one (so the sleep ends
+//     within a fraction of a millisecond without changing the clock's resolution), else
+//     by the call's own timeout.
+//   - At a scale above 1 the window is scale times larger and is composed first at its own
+//     size in a memory context: the window DC the program draws on is that context, and
+//     every change (a present, a lamp, a line, a paint) is copied to the window enlarged
+//     by StretchBlt, pixel for pixel (COLORONCOLOR). The region is the rounded region's
+//     rectangles scaled; mouse events are brought back to window pixels. The program
+//     then declares itself DPI-aware (SetProcessDPIAware), as it does for any scale the
+//     user chose; without one it leaves the system's handling as it is.
 #pragma once
 
 #include <windows.h>
@@ -71,6 +82,7 @@ class Win32Platform final : public Platform {
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
   bool PollEvent(WindowEvent& event) override;
+  void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
   Win32Platform() = default;
@@ -80,6 +92,18 @@ class Win32Platform final : public Platform {
   void Paint();
   // Whether `bitmap` is selected into one of the memory contexts made here.
   bool Selected(HBITMAP bitmap) const;
+  // At a scale above 1: copies a rectangle of the composed window (window pixels) to the
+  // window, enlarged.
+  void ShowComposed(RECT area);
+
+  int scale_ = 1;
+  HDC composedDc_ = nullptr;       // the window at its own size, at a scale above 1
+  HBITMAP composed_ = nullptr;
+  HGDIOBJ composedDefault_ = nullptr;
+  int composedWidth_ = 0;
+  int composedHeight_ = 0;
+  HANDLE waitTimer_ = nullptr;     // high-resolution waitable timer; null where there is none
+  bool waitTimerTried_ = false;
 
   std::string appPath_;
   HWND window_ = nullptr;

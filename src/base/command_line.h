@@ -1,0 +1,105 @@
+// What the programs' command lines share (dunmarrow, dunmarrow-replay, dunmarrow-worldgen).
+// Each is parsed by CLI11 and behaves the same way:
+//
+//   --help, -h    its usage on standard output, status 0
+//   --version     one line "PROGRAM VERSION" on standard output, status 0
+//   a refusal     one line "PROGRAM: what is wrong" and the usage on standard error,
+//                 status 2, before the program opens a window or reads a picture
+//
+// CLI11 splits the words into options and values; a program checks its values itself
+// and says what is wrong in its own words. An option that takes a value always takes
+// the next word, even one that begins with '-'; given twice, the last one counts.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dunmarrow_version.h"
+
+namespace dunmarrow {
+
+struct CommandLineOutcome {
+  enum class Kind : std::uint8_t { Run, Help, Version, Refused };
+  Kind kind = Kind::Run;
+  std::string fault;  // Refused: one line saying what is wrong
+};
+
+// The line --version prints.
+inline std::string VersionLine(const std::string& program) { return program + " " + kVersion; }
+
+// An option that takes one value into `value`, the last one counting when it is given twice.
+inline CLI::Option* AddValueOption(CLI::App& app, const std::string& name, std::string& value) {
+  return app.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// Parses `args`, the words after the program's name, with the options the program added
+// to `app`; adds --help, -h and --version itself. Refuses a word that is no option of
+// the program ("unknown option 'WORD'", the first such word) and an option that ends
+// the words without its value ("OPTION needs a value").
+inline CommandLineOutcome ParseCommandLineWith(CLI::App& app, std::vector<std::string> args) {
+  app.set_help_flag("-h,--help");
+  app.set_version_flag("--version", std::string(kVersion));
+  const std::string last = args.empty() ? std::string() : args.back();
+  std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
+  try {
+    app.parse(std::move(args));
+  } catch (const CLI::CallForHelp&) {
+    return {CommandLineOutcome::Kind::Help, {}};
+  } catch (const CLI::CallForVersion&) {
+    return {CommandLineOutcome::Kind::Version, {}};
+  } catch (const CLI::ExtrasError&) {
+    const std::vector<std::string> extras = app.remaining();
+    return {CommandLineOutcome::Kind::Refused, "unknown option '" + (extras.empty() ? last : extras.front()) + "'"};
+  } catch (const CLI::ArgumentMismatch&) {
+    // An option takes the next word whatever it is: only the last word can lack its value.
+    return {CommandLineOutcome::Kind::Refused, last + " needs a value"};
+  } catch (const CLI::Error& error) {
+    return {CommandLineOutcome::Kind::Refused, error.what()};
+  }
+  return {};
+}
+
+// What the program prints for an outcome other than Run, and the status it then ends
+// with; nothing for Run.
+inline std::optional<int> AnswerCommandLine(const CommandLineOutcome& outcome, const std::string& program,
+                                            const std::string& usage, std::ostream& out, std::ostream& err) {
+  switch (outcome.kind) {
+    case CommandLineOutcome::Kind::Run:
+      return std::nullopt;
+    case CommandLineOutcome::Kind::Help:
+      out << usage;
+      return 0;
+    case CommandLineOutcome::Kind::Version:
+      out << VersionLine(program) << "\n";
+      return 0;
+    case CommandLineOutcome::Kind::Refused:
+      err << program << ": " << outcome.fault << "\n" << usage;
+      return 2;
+  }
+  return 2;
+}
+
+// A whole number from `low` to `high`, written in decimal digits only (no sign, no
+// spaces); nothing otherwise.
+inline std::optional<std::uint64_t> WholeNumber(const std::string& text, std::uint64_t low, std::uint64_t high) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  std::size_t significant = 0;  // digits after the leading zeros; 19 always fit
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value != 0 || c != '0') ++significant;
+    if (significant > 19) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,39 @@
+#include "viewer/fault_text.h"
+
+namespace dunmarrow {
+
+std::string Wrap(const std::string& text, std::size_t width, const std::string& breakAfter) {
+  if (width == 0) width = 1;
+  std::string out;
+  std::size_t start = 0;
+  while (text.size() - start > width) {
+    // The last place within the line where it may break: after a space (dropped) or
+    // after one of breakAfter (kept); else the line is cut at its width.
+    std::size_t cut = std::string::npos;
+    bool space = false;
+    for (std::size_t i = start + width; i > start; --i) {
+      if (text[i] == ' ') {
+        cut = i;
+        space = true;
+        break;
+      }
+      if (breakAfter.find(text[i - 1]) != std::string::npos) {
+        cut = i;
+        break;
+      }
+    }
+    if (cut == std::string::npos) cut = start + width;
+    out += text.substr(start, cut - start);
+    out += '\n';
+    start = cut + (space ? 1 : 0);
+  }
+  out += text.substr(start);
+  return out;
+}
+
+std::string FaultBoxText(const StartupFault& fault, std::size_t width) {
+  return "Dunmarrow cannot start.\n\n" + Wrap("File: " + fault.file, width, "/\\") + "\n" +
+         Wrap("Folder: " + fault.folder, width, "/\\") + "\n\n" + Wrap(fault.fault, width);
+}
+
+}  // namespace dunmarrow

@@ -1,0 +1,48 @@
+#include "viewer/viewer_options.h"
+
+namespace dunmarrow {
+
+const char* const kViewerUsage =
+    "usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N]\n"
+    "\n"
+    "Flies over the landscape of seven pictures: interface.jpg, altitude.jpg,\n"
+    "texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
+    "\n"
+    "  --pictures DIR  the folder of the pictures (default: the viewer's own folder)\n"
+    "  --low-cpu       sleep between frames instead of keeping a core busy; the\n"
+    "                  pace stays the same\n"
+    "  --scale N       show the window N times larger, 1 to 4 (default 1)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
+  ViewerCommandLine line;
+  CLI::App app;
+  std::string pictures, scale;
+  CLI::Option* picturesOption = AddValueOption(app, "--pictures", pictures);
+  CLI::Option* scaleOption = AddValueOption(app, "--scale", scale);
+  app.add_flag("--low-cpu", line.options.lowCpu);
+  line.outcome = ParseCommandLineWith(app, args);
+  if (line.outcome.kind != CommandLineOutcome::Kind::Run) return line;
+
+  auto refuse = [&line](const std::string& fault) {
+    line.outcome = {CommandLineOutcome::Kind::Refused, fault};
+    return line;
+  };
+  if (picturesOption->count() > 0) {
+    // The folder as given, less trailing separators: the pictures' paths add their own.
+    std::size_t end = pictures.find_last_not_of("/\\");
+    if (pictures.empty()) return refuse("--pictures needs a folder");
+    if (end == std::string::npos) end = 0;  // the root folder stays itself
+    line.options.pictures = pictures.substr(0, end + 1);
+  }
+  if (scaleOption->count() > 0) {
+    const auto n = WholeNumber(scale, 1, kMaxScale);
+    if (!n) return refuse("--scale takes a number from 1 to 4, not '" + scale + "'");
+    line.options.scale = static_cast<int>(*n);
+    line.options.scaleGiven = true;
+  }
+  return line;
+}
+
+}  // namespace dunmarrow
