@@ -118,9 +118,9 @@ void MemoryDcs::Copy(Hdc destination, Long x, Long y, Long width, Long height, H
   }
 }
 
-PictureLoad MemoryDcs::LoadPicture(const std::string& path) {
-  DecodeResult decoded = DecodeJpegFile(path);
-  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
+PictureLoad MemoryDcs::LoadPicture(const std::string& path, const PictureLimits& limits) {
+  DecodeResult decoded = DecodeJpegFile(path, limits);
+  if (!decoded.ok) return RefusedPicture(decoded);
   const DecodedPicture& picture = decoded.picture;
   const Hbitmap handle = NewBitmap(picture.width, picture.height);
   Bitmap& b = *bitmaps_[handle];
