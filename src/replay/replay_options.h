@@ -3,8 +3,9 @@
 //   dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]
 //                    [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]
 //
-// Script: one event per line, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose
-// first non-blank character is '#' are ignored.
+// Script: a regular file of at most 16 MiB (replay/script_file.h), one event per line of at
+// most 4096 bytes, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose first
+// non-blank character is '#' are ignored.
 //   hold KEY...   keys held during the key test of those passes (esc left right up down)
 //   click I       option button I (an index into kOptionButtons, base/window_layout.h)
 //                 clicked during their message processing
@@ -69,7 +70,11 @@ struct OptionsResult {
 };
 OptionsResult ParseCommandLine(const std::vector<std::string>& args);
 
+// The longest script line (comments included), in bytes.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+
 // Parses the text of a script; `name` is the file's name for the messages ("FILE:LINE: ...").
+// A bad value is quoted by at most its first 32 characters.
 struct ScriptResult {
   std::optional<std::vector<ScriptEvent>> events;
   ParseError error;

@@ -10,9 +10,15 @@
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
-int main(int, char** argv) {
+int main() {
   using namespace dunmarrow;
-  WindowPlatformOpen open = OpenWindowPlatform(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(argv[0])});
+  // The pictures lie beside the executable, and nowhere else.
+  const FolderLookup folder = ExecutableFolder();
+  if (!folder.fault.empty()) {
+    std::fprintf(stderr, "Dunmarrow cannot start: cannot find the folder of its pictures: %s\n", folder.fault.c_str());
+    return 1;
+  }
+  WindowPlatformOpen open = OpenWindowPlatform(WindowRequest{kWindowWidth, kWindowHeight, folder.folder});
   if (!open.platform) {
     std::fprintf(stderr, "dunmarrow: %s\n", open.fault.c_str());
     return 1;

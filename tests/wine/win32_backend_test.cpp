@@ -162,7 +162,7 @@ class Backend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string fault;
-    platform_ = Win32Platform::Create(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(nullptr)}, fault);
+    platform_ = Win32Platform::Create(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder().folder}, fault);
     ASSERT_TRUE(platform_) << fault;
   }
   // Processes messages until none is waiting; returns the events in order.
