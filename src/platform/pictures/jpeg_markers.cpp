@@ -104,8 +104,9 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
 
 std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(markers.width) * static_cast<std::uint64_t>(markers.height);
-  const std::uint64_t perByte = markers.sequentialHuffman ? 24 : 64;
-  return pixels * (12 + static_cast<std::uint64_t>(markers.scans)) + fileBytes * perByte;
+  const std::uint64_t perPixel = markers.sequentialHuffman ? 12 : 30;
+  const std::uint64_t perByte = markers.sequentialHuffman ? 28 : 72;
+  return pixels * (perPixel + static_cast<std::uint64_t>(markers.scans)) + fileBytes * perByte;
 }
 
 std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::size_t size,

@@ -42,15 +42,15 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull * 1024 * 1024;
 inline constexpr int kMaxScans = 500;
 
 // The work of decoding a picture, as the header and the file's size tell it before
-// anything is decoded, in units that cost about the same on any one machine:
-//   pixels x (12 + scans)  every pixel is transformed and converted once and visited
-//                          again by every scan;
-//   + bytes x 24           the entropy-coded data of a sequential (baseline) picture, or
-//   + bytes x 64           of a progressive or arithmetic-coded one, whose data is
-//                          slower to decode.
-// Measured on an AMD EPYC core with libjpeg-turbo, a unit takes about 0.4 ns; the bound is
-// about a second of that (docs/reliability.md gives the figures).
-inline constexpr std::uint64_t kMaxDecodeWork = 2'400'000'000ull;
+// anything is decoded, in units that cost about the same in every kind of picture:
+//   sequential Huffman (baseline) pictures:  pixels x (12 + scans) + bytes x 28
+//   progressive or arithmetic-coded ones:    pixels x (30 + scans) + bytes x 72
+// Every pixel is transformed and converted once (at a higher cost when the coefficients
+// of a progressive picture are kept whole) and visited again by every scan; every byte
+// of entropy-coded data is decoded. With libjpeg-turbo on one core of an AMD EPYC machine
+// a unit took 0.33 to 0.43 ns in every kind of picture measured, so the bound is about a
+// second (docs/reliability.md gives the figures).
+inline constexpr std::uint64_t kMaxDecodeWork = 2'500'000'000ull;
 
 struct DecodeResult {
   bool ok = false;

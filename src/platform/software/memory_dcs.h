@@ -79,7 +79,8 @@ class MemoryDcs {
     std::vector<Hbitmap> saved;  // the selection at each save
   };
 
-  Hbitmap NewBitmap(std::int32_t width, std::int32_t height);
+  // A new bitmap, all 0, or holding `pixels` (moved in) when they have its exact size.
+  Hbitmap NewBitmap(std::int32_t width, std::int32_t height, std::vector<std::uint8_t>* pixels = nullptr);
   const Bitmap* Find(Hbitmap bitmap) const;
   bool SelectedAnywhere(Hbitmap bitmap) const;
 
