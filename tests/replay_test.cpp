@@ -409,14 +409,15 @@ TEST(ReplayRun, ADumpReplacesAnEarlierOneWholeAndLeavesNoTemporaryFile) {
 }
 
 #if defined(DUNMARROW_REPLAY_TOOL) && !defined(_WIN32)
-// The replay tool as a process: `command` runs in bash from `folder`, the tool at $REPLAY.
+// The replay tool as a process: `command` runs in bash from `folder`, the tool at $REPLAY
+// (and the viewer at $VIEWER).
 struct ToolRun {
   int status = -1;
   std::string output;  // standard output and error
 };
 ToolRun RunTool(const std::filesystem::path& folder, const std::string& command) {
-  const std::string line = "cd '" + folder.string() + "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' bash -c '" + command +
-                           "' 2>&1";
+  const std::string line = "cd '" + folder.string() + "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' VIEWER='" DUNMARROW_VIEWER
+                           "' bash -c '" + command + "' 2>&1";
   ToolRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
   char buffer[4096];
@@ -450,18 +451,24 @@ TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
 }
 
 TEST(ReplayTool, AnExecutableFolderTheSystemCannotNameIsAFaultNotAFallback) {
-  // The tool, with a good world beside it, in a folder whose path is longer than PATH_MAX:
-  // the system cannot give that path, and the tool must not fly the pictures of another
-  // folder (the current one, the root, ...) instead.
+  // The tool and the viewer, with a good world beside them, in a folder whose path is
+  // longer than PATH_MAX: the system cannot give that path, and neither may fly the
+  // pictures of another folder (the current one, the root, ...) instead. The viewer says
+  // so before it looks for a display.
   // Twenty folders of 250 characters: too long a path for one system call, so the folders
   // are made, and the tool and the pictures copied, one step down at a time.
   WorldFolder world(16, 40);
   const std::string down = "set -e; d=$(pwd); for level in a b c d e f g h i j k l m n o p q r s t; do "
                            "part=$(printf \"%0250d\" 0 | tr 0 $level); mkdir \"$part\"; cd \"$part\"; done; "
-                           "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$d\"/*.jpg .; ";
+                           "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$VIEWER\" ./dunmarrow; cp \"$d\"/*.jpg .; ";
   const ToolRun run = RunTool(world.dir, down + "./dunmarrow-replay --passes 1 --dump none");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_EQ(run.output, "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
+  RunTool(world.dir, "rm -rf ./aaaa*");
+  const ToolRun viewer = RunTool(world.dir, down + "DISPLAY= ./dunmarrow");
+  EXPECT_EQ(viewer.status, 1) << viewer.output;
+  EXPECT_EQ(viewer.output,
+            "Dunmarrow cannot start: cannot find the folder of its pictures: the executable's path is too long\n");
   RunTool(world.dir, "rm -rf ./aaaa*");  // beyond what the folder's own removal reaches
 }
 #endif

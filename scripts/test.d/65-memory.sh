@@ -34,7 +34,7 @@ for n in "${counts[@]}"; do
   fi
   peak="$(tail -n 1 "$work/$n.kib")"
   base="${base:-$peak}"
-  echo "memory: $n passes, peak $peak KiB ($((peak - base)) KiB above the first run)"
+  echo "memory: $n passes, peak $peak KiB ($((peak - base)) KiB from the first run)"
   if [ "$((peak - base))" -gt "$allowed_kib" ]; then
     echo "memory: FAILED, the peak grows with the passes" >&2
     status=1
