@@ -414,6 +414,12 @@ TEST(ReplayRun, ADumpReplacesAnEarlierOneWholeAndLeavesNoTemporaryFile) {
 struct ToolRun {
   int status = -1;
   std::string output;  // standard output and error
+  // The last line (a sanitizer build may write a warning of its own before it).
+  std::string LastLine() const {
+    const std::size_t end = output.empty() || output.back() != '\n' ? output.size() : output.size() - 1;
+    const std::size_t start = output.rfind('\n', end == 0 ? 0 : end - 1);
+    return output.substr(start == std::string::npos ? 0 : start + 1);
+  }
 };
 ToolRun RunTool(const std::filesystem::path& folder, const std::string& command) {
   const std::string line = "cd '" + folder.string() + "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' VIEWER='" DUNMARROW_VIEWER
@@ -463,11 +469,11 @@ TEST(ReplayTool, AnExecutableFolderTheSystemCannotNameIsAFaultNotAFallback) {
                            "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$VIEWER\" ./dunmarrow; cp \"$d\"/*.jpg .; ";
   const ToolRun run = RunTool(world.dir, down + "./dunmarrow-replay --passes 1 --dump none");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_EQ(run.output, "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
+  EXPECT_EQ(run.LastLine(), "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
   RunTool(world.dir, "rm -rf ./aaaa*");
   const ToolRun viewer = RunTool(world.dir, down + "DISPLAY= ./dunmarrow");
   EXPECT_EQ(viewer.status, 1) << viewer.output;
-  EXPECT_EQ(viewer.output,
+  EXPECT_EQ(viewer.LastLine(),
             "Dunmarrow cannot start: cannot find the folder of its pictures: the executable's path is too long\n");
   RunTool(world.dir, "rm -rf ./aaaa*");  // beyond what the folder's own removal reaches
 }
