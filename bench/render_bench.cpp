@@ -19,7 +19,7 @@ namespace dunmarrow {
 namespace {
 
 struct Loaded {
-  HeadlessPlatform platform{ExecutableFolder(nullptr)};
+  HeadlessPlatform platform{ExecutableFolder().folder};
   Viewer viewer{platform};
   bool ok = !Form_Load(viewer).has_value();
 };

@@ -51,7 +51,7 @@ void RemoveFolders() {
   std::abort();
 }
 
-std::filesystem::path ProgramFolder() { return ExecutableFolder(nullptr); }
+std::filesystem::path ProgramFolder() { return ExecutableFolder().folder; }
 
 void CheckColumns(const Viewer& viewer) {
   const std::size_t step = viewer.form.blnHalfColumns ? 2 : 1;

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace dunmarrow::replay;
+using dunmarrow::kButtonCount;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "fuzz_replay: %s\n", what.c_str());

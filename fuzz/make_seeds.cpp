@@ -2,7 +2,8 @@
 //
 //   OUT/pictures/  inputs for dunmarrow-fuzz-pictures: a role byte, then a picture. For each
 //                  of the seven pictures: a small good one of the size its role needs
-//                  (baseline, progressive, greyscale, subsampled) and broken ones (a size
+//                  (baseline, progressive, greyscale, subsampled, unusual samplings)
+//                  and broken ones (standalone markers, a segment too short, a size
 //                  its role refuses, a CMYK picture, a cut file, a header claiming
 //                  65535 x 65535, a header alone).
 //   OUT/replay/    inputs for dunmarrow-fuzz-replay: scripts good and bad, --dump lists,
@@ -10,6 +11,9 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +59,45 @@ std::vector<unsigned char> Jpeg(Size s, int subsampling, int quality, int flags,
   std::vector<unsigned char> jpeg(out, out + size);
   tjFree(out);
   tjDestroy(h);
+  return jpeg;
+}
+
+// A baseline picture with the sampling factors given (h and v of each of the three
+// components), which TurboJPEG's encoder does not offer: 3 x 1, 1 x 4 and the like.
+std::vector<unsigned char> SampledJpeg(Size s, const int (&factors)[6]) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(s.width);
+  c.image_height = static_cast<JDIMENSION>(s.height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 30, TRUE);
+  for (int k = 0; k < 3; ++k) {
+    c.comp_info[k].h_samp_factor = factors[2 * k];
+    c.comp_info[k].v_samp_factor = factors[2 * k + 1];
+  }
+  jpeg_start_compress(&c, TRUE);
+  const std::vector<unsigned char> pixels = Pixels(s, 3);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + static_cast<std::size_t>(c.next_scanline) * s.width * 3;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<unsigned char> jpeg(out, out + size);
+  std::free(out);
+  return jpeg;
+}
+
+// The bytes with `inserted` put in right after the start-of-image marker.
+std::vector<unsigned char> AfterStart(std::vector<unsigned char> jpeg, const std::vector<unsigned char>& inserted) {
+  jpeg.insert(jpeg.begin() + 2, inserted.begin(), inserted.end());
   return jpeg;
 }
 
@@ -104,6 +147,12 @@ void PictureSeeds(const fs::path& dir) {
     seed("progressive", Jpeg(r.good, TJSAMP_420, 30, TJFLAG_PROGRESSIVE));
     seed("grey", Jpeg(r.good, TJSAMP_GRAY, 30, 0));
     seed("subsampled", Jpeg(r.good, TJSAMP_411, 20, 0));
+    seed("sampled-3x1", SampledJpeg(r.good, {3, 1, 1, 1, 1, 1}));
+    seed("sampled-2x2-1x1-2x2", SampledJpeg(r.good, {2, 2, 1, 1, 2, 2}));
+    // Markers that stand alone (TEM, a restart, fill bytes), and a segment too short for its
+    // own length field.
+    seed("standalone-markers", AfterStart(baseline, {0xFF, 0x01, 0xFF, 0xFF, 0xD3}));
+    seed("short-segment", AfterStart(baseline, {0xFF, 0xE5, 0x00, 0x01}));
     if (r.refused.width > 0) seed("refused-size", Jpeg(r.refused, TJSAMP_444, 30, 0));
     seed("cmyk", Jpeg({16, 16}, TJSAMP_444, 50, 0, TJPF_CMYK));
     seed("cut", {baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2)});

@@ -9,12 +9,17 @@
 #include <sstream>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "assets/pictures.h"
 #include "fixtures/picture_fixtures.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures/picture_decoder.h"
 #include "replay/replay_run.h"
 #include "shell/lifecycle.h"
+#include "wine/baseline_jpeg.h"
 
 namespace dunmarrow {
 namespace {
@@ -36,6 +41,35 @@ std::vector<std::uint8_t> ClaimingJpeg(int width, int height, int components = 3
   for (int c = 1; c <= components; ++c) b.insert(b.end(), {byte(c), 0x00});
   b.insert(b.end(), {0x00, 0x3F, 0x00, 0x12, 0x34, 0xFF, 0xD9});
   return b;
+}
+
+// A progressive greyscale JPEG of `scans` scans, all header and next to no data: a frame
+// header (SOF2) claiming width x height, then each scan's header and two data bytes.
+// `inFirstScan` goes into the first scan's data.
+std::vector<std::uint8_t> ManyScans(int width, int height, int scans, const std::vector<std::uint8_t>& inFirstScan = {}) {
+  auto byte = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, byte(height >> 8), byte(height),
+                                 byte(width >> 8), byte(width), 0x01, 0x01, 0x11, 0x00};
+  for (int s = 0; s < scans; ++s) {
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34});
+    if (s == 0) b.insert(b.end(), inFirstScan.begin(), inFirstScan.end());
+  }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// The bytes with `inserted` put in at `at`.
+std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> bytes, std::size_t at, const std::vector<std::uint8_t>& inserted) {
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+  return bytes;
+}
+
+// Where the first marker `code` begins (its 0xFF).
+std::size_t MarkerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
+  }
+  return bytes.size();
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -118,6 +152,102 @@ TEST(HostilePictures, TheDecoderRefusesFromTheHeaderAlone) {
   }
 }
 
+TEST(HostilePictures, TheMarkersAreWalkedAsTheStandardLaysThemOut) {
+  // A good picture, then the same with markers a walk must read right: standalone ones
+  // (TEM, a restart marker, fill bytes), segments whose length is below 2, bytes out of
+  // place, a second start of image. A walk that takes TEM for a marker with a length skips
+  // the next 0x1234 bytes of scans and counts too few; one that stops at a short segment
+  // or a stray byte lets the library read a header the checks never saw.
+  const std::vector<std::uint8_t> good = testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  const std::size_t tables = MarkerAt(good, 0xDB);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* fault;  // empty: the picture decodes
+  };
+  const Case cases[] = {
+      {"the picture as written", good, ""},
+      {"TEM, RST3 and fill bytes between segments", Inserted(good, tables, {0xFF, 0x01, 0xFF, 0xD3, 0xFF, 0xFF}), ""},
+      {"an APP5 segment of length 0", Inserted(good, 2, {0xFF, 0xE5, 0x00, 0x00}),
+       "damaged JPEG data: a marker segment shorter than its own length field"},
+      {"an APP5 segment of length 1", Inserted(good, 2, {0xFF, 0xE5, 0x00, 0x01}),
+       "damaged JPEG data: a marker segment shorter than its own length field"},
+      {"a stray byte before the tables", Inserted(good, tables, {0x00}),
+       "damaged JPEG data: bytes out of place between two markers"},
+      {"a stuffed zero where a marker belongs", Inserted(good, tables, {0xFF, 0x00}),
+       "damaged JPEG data: bytes out of place between two markers"},
+      {"a second start of image", Inserted(good, tables, {0xFF, 0xD8}), "damaged JPEG data: a second start-of-image marker"},
+      {"a stray byte before a frame header claiming 65535 x 65535", Inserted(ClaimingJpeg(65535, 65535), 2, {0xFF, 0x01, 0x42}),
+       "picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)"},
+      {"568 scans, TEM in the first one's data", ManyScans(64, 64, 568, {0xFF, 0x01, 0x12, 0x34}),
+       "picture has 568 scans, more than the viewer accepts (500)"},
+      {"568 scans, a restart marker in the first one's data", ManyScans(64, 64, 568, {0xFF, 0xD0, 0xFF, 0xFF}),
+       "picture has 568 scans, more than the viewer accepts (500)"},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult r = DecodeJpegBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(r.ok, c.fault[0] == '\0') << c.what << ": " << r.fault;
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+  }
+}
+
+TEST(HostilePictures, TooMuchWorkToDecodeIsRefusedFromTheHeader) {
+  // Valid headers within every size limit, whose decoding would take seconds: the pixels
+  // times the scans (three such pictures of 379 scans once took 19 s to start), or the
+  // picture data.
+  std::vector<std::uint8_t> bulky = ManyScans(4096, 4096, 1);
+  bulky.insert(bulky.end() - 2, 40u << 20, 0x55);  // 40 MiB of data in its one scan
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"16384 x 5461 in 379 scans", ManyScans(16384, 5461, 379),
+       "picture is 16384 x 5461 in 379 scans of 4565 bytes, more work to decode than the viewer accepts (about a second)"},
+      {"8192 x 8192 in 30 scans", ManyScans(8192, 8192, 30),
+       "picture is 8192 x 8192 in 30 scans of 377 bytes, more work to decode than the viewer accepts (about a second)"},
+      {"4096 x 4096 with 40 MiB of progressive data", bulky,
+       "picture is 4096 x 4096 in 1 scans of 41943069 bytes, more work to decode than the viewer accepts (about a "
+       "second)"},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult r = DecodeJpegBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_TRUE(r.picture.bgr.empty()) << c.what;
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+  }
+}
+
+TEST(HostilePictures, EachRoleRefusesASizeItCannotUseBeforeDecoding) {
+  // Headers alone, with no picture data to decode: had the loader decoded them, it would
+  // have said they are damaged. The fault is the one a decoded picture of that size gets.
+  struct Case {
+    const char* file;
+    int width, height;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"altitude.jpg", 9000, 9000, "height map is 9000 x 9000; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 16384, 2048, "height map is 16384 x 2048; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 2, 2, "height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
+      {"texture.jpg", 1024, 1024, "colour map is 1024 x 1024; it must be the same size as the height map, 16 x 16"},
+      {"skyn.jpg", 959, 300, "night sky is 959 x 300; it must be at least 960 x 300"},
+      {"skyd.jpg", 16384, 299, "day sky is 16384 x 299; it must be at least 960 x 300"},
+      {"banner1.jpg", 364, 58, "first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
+      {"banner2.jpg", 360, 57, "second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
+  };
+  for (const Case& c : cases) {
+    WorldFolder world(16);
+    WriteBytes(world.File(c.file), ClaimingJpeg(c.width, c.height));
+    HeadlessPlatform platform(world.Path());
+    Viewer viewer(platform);
+    const auto fault = Form_Load(viewer);
+    ASSERT_TRUE(fault.has_value()) << c.file;
+    EXPECT_EQ(fault->Line(), std::string(c.file) + " (in " + world.Path() + "): " + c.fault);
+  }
+}
+
 TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
   struct Case {
     const char* what;
@@ -135,6 +265,14 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
          std::filesystem::resize_file(p, 300ull << 20);
        },
        "file too large for a picture"},
+#if !defined(_WIN32)
+      {"a symbolic link to itself",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+       "file cannot be read: too many levels of symbolic links"},
+      {"a dangling symbolic link",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere.jpg", p); }, "file not found"},
+      {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a file"},
+#endif
   };
   for (const Case& c : cases) {
     WorldFolder world(16);

@@ -1,12 +1,24 @@
 // The replay tool: its command line, its script, its dumps and how a run ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "fixtures/picture_fixtures.h"
+#include "replay/dump_files.h"
 #include "replay/dumps.h"
 #include "replay/replay_run.h"
+#include "replay/script_file.h"
 
 namespace dunmarrow::replay {
 namespace {
@@ -138,6 +150,81 @@ TEST(ReplayScript, NamesTheFileAndLineOfAMalformedEvent) {
   }
 }
 
+TEST(ReplayScript, BoundsItsLinesAndQuotesOnlyAShortPrefixOfABadValue) {
+  const std::string huge(100000, 'x');
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"# " + std::string(5000, 'c') + "\n", "s:1: the line is longer than 4096 bytes"},
+      {"1 hold up\n2 hold " + huge + "\n", "s:2: the line is longer than 4096 bytes"},
+      {"1 hold " + huge.substr(0, 4000) + "\n",
+       "s:1: unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (keys: esc, left, right, up, down)"},
+      {"1 " + huge.substr(0, 4000) + "\n",
+       "s:1: unknown action 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (actions: hold, click, close)"},
+      {huge.substr(0, 4000) + " close\n",
+       "s:1: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a pass number or a range of passes (FROM or FROM-TO)"},
+  };
+  for (const Case& c : cases) {
+    const ScriptResult r = ParseScript(c.text, "s");
+    EXPECT_FALSE(r.events);
+    EXPECT_EQ(r.error.message, c.message);
+  }
+  const OptionsResult r = ParseCommandLine({"--passes", huge});
+  EXPECT_EQ(r.error.message, "--passes takes a number from 1 to 1000000000, not 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'");
+}
+
+TEST(ReplayScript, TheScriptMustBeARegularFileOfAtMost16MiB) {
+  WorldFolder world;
+  auto file = [&](const std::string& name, const std::string& text) {
+    std::ofstream(world.File(name), std::ios::binary) << text;
+    return world.File(name).string();
+  };
+  const std::string sparse = file("huge.txt", "1 close\n");
+  std::filesystem::resize_file(sparse, kMaxScriptBytes + 1);
+  const std::string full = file("full.txt", std::string(kMaxScriptBytes - 7, '\n') + "3 close");
+  struct Case {
+    std::string path;
+    std::string message;  // empty: read
+  };
+  std::vector<Case> cases = {
+      {file("good.txt", "1-2 hold left\n3 close\n"), ""},
+      {full, ""},
+      {world.Path(), "cannot read the script " + world.Path() + ": not a file"},
+      {world.File("absent.txt").string(), "cannot read the script " + world.File("absent.txt").string() + ": file not found"},
+      {sparse, "cannot read the script " + sparse + ": larger than 16 MiB"},
+  };
+#if !defined(_WIN32)
+  const std::string fifo = world.File("fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"/dev/zero", "cannot read the script /dev/zero: not a file"});
+  cases.push_back({fifo, "cannot read the script " + fifo + ": not a file"});
+#endif
+  for (const Case& c : cases) {
+    const ScriptResult r = LoadScript(c.path);
+    EXPECT_EQ(r.error.message, c.message) << c.path;
+    EXPECT_EQ(r.events.has_value(), c.message.empty()) << c.path;
+  }
+  EXPECT_EQ(LoadScript(full).events->back().line, static_cast<int>(kMaxScriptBytes - 6));
+}
+
+TEST(ReplayDumps, NamesOfOneRunSortInTheOrderOfTheirPasses) {
+  EXPECT_EQ(DumpName("frame", 42, "bmp"), "frame-000042.bmp");
+  struct Case {
+    std::uint64_t passes;
+    int digits;
+  };
+  for (const Case c : {Case{1, 6}, Case{999999, 6}, Case{1000000, 7}, Case{9999999, 7}, Case{10000000, 8},
+                       Case{kMaxPasses, 10}}) {
+    EXPECT_EQ(DumpDigits(c.passes), c.digits) << c.passes;
+    const int d = DumpDigits(c.passes);
+    EXPECT_EQ(DumpName("state", c.passes, "json", d).size(), std::string("state-.json").size() + static_cast<std::size_t>(d));
+    EXPECT_LT(DumpName("frame", c.passes > 1 ? c.passes - 1 : 1, "bmp", d), DumpName("frame", c.passes + (c.passes == 1), "bmp", d));
+  }
+  EXPECT_LT(DumpName("frame", 999999, "bmp", DumpDigits(1000000)), DumpName("frame", 1000000, "bmp", DumpDigits(1000000)));
+}
+
 // ---- runs ----------------------------------------------------------------------------
 
 struct ReplayRun {
@@ -243,8 +330,191 @@ TEST(ReplayRun, APictureFaultDumpsNothingAndFailsWithStatus1) {
   EXPECT_EQ(run.Go({"--passes", "5"}), 1);
   EXPECT_NE(run.stderrText.str().find("skyd.jpg (in " + run.world.Path() + "): file not found"), std::string::npos)
       << run.stderrText.str();
-  EXPECT_FALSE(run.Has("frame-000005.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(run.out)) << "the output folder is made only once the pictures are good";
 }
+
+TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const std::filesystem::path&)> make;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"a file where the folder should be",
+       [](const std::filesystem::path& dir) {
+         std::ofstream(dir / "taken") << "x";
+         return dir / "taken";
+       },
+       "cannot make the output folder"},
+      {"a folder under a file",
+       [](const std::filesystem::path& dir) {
+         std::ofstream(dir / "taken") << "x";
+         return dir / "taken" / "out";
+       },
+       "cannot make the output folder"},
+  };
+#if !defined(_WIN32)
+  // A folder that is there but takes no files: without write permission, or, for the
+  // superuser, who may write anywhere, immutable (where the file system has the flag).
+  const bool root = ::geteuid() == 0;
+  if (!root || std::system("d=$(mktemp -d) && chattr +i \"$d\" 2>/dev/null; s=$?; chattr -i \"$d\" 2>/dev/null; "
+                           "rmdir \"$d\"; exit $s") == 0) {
+    cases.push_back({"a folder that takes no files",
+                     [root](const std::filesystem::path& dir) {
+                       std::filesystem::create_directory(dir / "locked");
+                       if (root) {
+                         EXPECT_EQ(std::system(("chattr +i '" + (dir / "locked").string() + "'").c_str()), 0);
+                       } else {
+                         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
+                                                                          std::filesystem::perms::owner_exec);
+                       }
+                       return dir / "locked";
+                     },
+                     "cannot write in the output folder"});
+  }
+#endif
+  for (const Case& c : cases) {
+    WorldFolder world(16, 40);
+    const std::filesystem::path out = c.make(world.dir);
+    Options options;
+    options.passes = 1000000;
+    options.dump.lastOnly = true;
+    options.out = out.string();
+    options.pictures = world.Path();
+    std::ostringstream stdoutText, stderrText;
+    std::uint64_t passes = 0;
+    EXPECT_EQ(RunReplay(options, {}, ".", stdoutText, stderrText,
+                        [&](std::uint64_t, const Viewer&) { return ++passes > 0; }),
+              1)
+        << c.what;
+    EXPECT_EQ(passes, 0u) << c.what;
+    EXPECT_NE(stderrText.str().find(c.message), std::string::npos) << c.what << ": " << stderrText.str();
+#if !defined(_WIN32)
+    if (std::filesystem::exists(world.dir / "locked")) {
+      EXPECT_EQ(std::system(("chattr -i '" + (world.dir / "locked").string() + "' 2>/dev/null; chmod 755 '" +
+                             (world.dir / "locked").string() + "'")
+                                .c_str()),
+                0);
+    }
+#endif
+  }
+}
+
+TEST(ReplayRun, WhatIsInTheWayOfADumpIsNeitherFollowedNorReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& name, const std::filesystem::path& victim)> make;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"a folder", [](const auto& name, const auto&) { std::filesystem::create_directories(name / "x"); },
+       "a folder is in the way"},
+#if !defined(_WIN32)
+      {"a symbolic link", [](const auto& name, const auto& victim) { std::filesystem::create_symlink(victim, name); },
+       "a symbolic link is in the way"},
+      {"a FIFO", [](const auto& name, const auto&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "a FIFO is in the way"},
+#endif
+  };
+  for (const Case& c : cases) {
+    ReplayRun run;
+    const std::filesystem::path victim = run.world.File("victim.txt");
+    std::ofstream(victim) << "keep";
+    std::filesystem::create_directories(run.out);
+    const std::filesystem::path name = run.out / "state-000002.json";
+    c.make(name, victim);
+    const auto before = std::filesystem::symlink_status(name).type();
+    EXPECT_EQ(run.Go({"--passes", "2"}), 1) << c.what;
+    EXPECT_EQ(run.stderrText.str(), "dunmarrow-replay: cannot write " + name.string() + ": " + c.message + "\n");
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), before) << c.what;
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(run.out / "state-000002.json.partial")) << c.what;
+  }
+}
+
+TEST(ReplayRun, ADumpReplacesAnEarlierOneWholeAndLeavesNoTemporaryFile) {
+  ReplayRun run;
+  std::filesystem::create_directories(run.out);
+  std::ofstream(run.out / "frame-000002.bmp") << "an earlier run's frame";
+  std::ofstream(run.out / "frame-000002.bmp.partial") << "left by a run that was killed";
+  ASSERT_EQ(run.Go({"--passes", "2"}), 0);
+  EXPECT_EQ(run.Read("frame-000002.bmp").size(), 518454u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(run.out)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.bmp", "state-000002.json"}));
+}
+
+#if defined(DUNMARROW_REPLAY_TOOL) && !defined(_WIN32)
+// The replay tool as a process: `command` runs in bash from `folder`, the tool at $REPLAY
+// (and the viewer at $VIEWER).
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and error
+  // The last line (a sanitizer build may write a warning of its own before it).
+  std::string LastLine() const {
+    const std::size_t end = output.empty() || output.back() != '\n' ? output.size() : output.size() - 1;
+    const std::size_t start = output.rfind('\n', end == 0 ? 0 : end - 1);
+    return output.substr(start == std::string::npos ? 0 : start + 1);
+  }
+};
+ToolRun RunTool(const std::filesystem::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' VIEWER='" DUNMARROW_VIEWER
+                           "' bash -c '" + command + "' 2>&1";
+  ToolRun run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST(ReplayTool, AWriteThatFailsLeavesNoPartOfTheFile) {
+  // Files may grow to 200 blocks (of 512 or 1024 bytes): the 518,454-byte frame does not
+  // fit, as on a disk that fills up (the write fails; SIGXFSZ is ignored, as a full disk
+  // sends none).
+  WorldFolder world(16, 40);
+  const ToolRun run = RunTool(world.dir, "trap \"\" XFSZ; ulimit -f 200; \"$REPLAY\" --passes 2 --pictures . --out out");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output, "dunmarrow-replay: cannot write out/frame-000002.bmp: File too large\n");
+  EXPECT_TRUE(std::filesystem::is_empty(world.dir / "out")) << "neither the frame, nor a part of it";
+}
+
+TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
+  WorldFolder world(16, 40);
+  std::filesystem::remove(world.File("interface.jpg"));  // read first, were any picture read
+  for (const char* script : {".", "/dev/zero", "absent.txt"}) {
+    const ToolRun run = RunTool(world.dir, std::string("\"$REPLAY\" --passes 2 --pictures . --out out --script ") + script);
+    EXPECT_EQ(run.status, 2) << script << ": " << run.output;
+    EXPECT_EQ(run.output.rfind(std::string("dunmarrow-replay: cannot read the script ") + script + ": ", 0), 0u)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
+  }
+}
+
+TEST(ReplayTool, AnExecutableFolderTheSystemCannotNameIsAFaultNotAFallback) {
+  // The tool and the viewer, with a good world beside them, in a folder whose path is
+  // longer than PATH_MAX: the system cannot give that path, and neither may fly the
+  // pictures of another folder (the current one, the root, ...) instead. The viewer says
+  // so before it looks for a display.
+  // Twenty folders of 250 characters: too long a path for one system call, so the folders
+  // are made, and the tool and the pictures copied, one step down at a time.
+  WorldFolder world(16, 40);
+  const std::string down = "set -e; d=$(pwd); for level in a b c d e f g h i j k l m n o p q r s t; do "
+                           "part=$(printf \"%0250d\" 0 | tr 0 $level); mkdir \"$part\"; cd \"$part\"; done; "
+                           "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$VIEWER\" ./dunmarrow; cp \"$d\"/*.jpg .; ";
+  const ToolRun run = RunTool(world.dir, down + "./dunmarrow-replay --passes 1 --dump none");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.LastLine(), "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
+  RunTool(world.dir, "rm -rf ./aaaa*");
+  const ToolRun viewer = RunTool(world.dir, down + "DISPLAY= ./dunmarrow");
+  EXPECT_EQ(viewer.status, 1) << viewer.output;
+  EXPECT_EQ(viewer.LastLine(),
+            "Dunmarrow cannot start: cannot find the folder of its pictures: the executable's path is too long\n");
+  RunTool(world.dir, "rm -rf ./aaaa*");  // beyond what the folder's own removal reaches
+}
+#endif
 
 TEST(ReplayRun, TheClockStartsWhereAskedAndTheMeterFollowsIt) {
   // 10 ms passes: the meter's first window closes at the first pass more than 1000 ms on

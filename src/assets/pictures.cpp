@@ -33,11 +33,20 @@ StartupFault FaultFor(Platform& platform, PictureRole role, std::string fault) {
   return StartupFault{PictureFileName(role), platform.AppPath(), std::move(fault)};
 }
 
-// Loads and checks one picture; on success the caller owns the loaded picture.
+// Loads and checks one picture; on success the caller owns the loaded picture. The sizes
+// the role allows go to the loader, which refuses a header outside them before decoding;
+// the fault then says what the role allows, as for a decoded picture.
 std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize,
                                         Hbitmap& picture, BitmapDescription& description) {
-  PictureLoad load = platform.LoadPicture(PicturePath(platform.AppPath(), role));
-  if (load.picture == Hbitmap::null) return FaultFor(platform, role, load.fault);
+  PictureLoad load = platform.LoadPicture(PicturePath(platform.AppPath(), role), PictureLimitsFor(role, mapSize));
+  if (load.picture == Hbitmap::null) {
+    if (load.outsideLimits) {
+      if (auto fault = CheckPictureSize(role, load.claimedWidth, load.claimedHeight, mapSize)) {
+        return FaultFor(platform, role, *fault);
+      }
+    }
+    return FaultFor(platform, role, load.fault);
+  }
   description = platform.DescribeBitmap(load.picture);
   if (auto fault = CheckPictureSize(role, description.bmWidth, description.bmHeight, mapSize)) {
     platform.ReleasePicture(load.picture);
@@ -90,6 +99,31 @@ std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize) {
+  PictureLimits limits;
+  switch (role) {
+    case PictureRole::Skin:
+      break;
+    case PictureRole::HeightMap:
+      limits = PictureLimits{4, kMaxMapSide, 4, kMaxMapSide};
+      break;
+    case PictureRole::ColourMap:
+      limits = PictureLimits{mapSize, mapSize, mapSize, mapSize};
+      break;
+    case PictureRole::NightSky:
+    case PictureRole::DaySky:
+      limits.minWidth = kSkyMinWidth;
+      limits.minHeight = kSkyMinHeight;
+      break;
+    case PictureRole::Banner1:
+    case PictureRole::Banner2:
+      limits.minWidth = limits.maxWidth = kBannerWidth;
+      limits.minHeight = kBannerMinRows;
+      break;
+  }
+  return limits;
 }
 
 std::string StartupFault::Line() const { return file + " (in " + folder + "): " + fault; }

@@ -49,6 +49,12 @@ inline constexpr std::int32_t kMaxMapSide = 8192;
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
                                             std::int32_t mapSize);
 
+// The sizes a picture of this role may have at all, for the loader to check from the
+// picture's header before decoding it. Every size outside them fails CheckPictureSize;
+// inside them CheckPictureSize still has the last word (a height map must be square with
+// a power-of-two side).
+PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize);
+
 // A picture that keeps the viewer from starting.
 struct StartupFault {
   std::string file;    // "altitude.jpg"

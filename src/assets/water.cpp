@@ -1,5 +1,6 @@
 #include "assets/water.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/arithmetic.h"
@@ -16,6 +17,10 @@ Long WaterPhase(Long cellIndex, Long mapSize) {
 void CollectWaterCells(frmTerrain& form) {
   form.udtWater.clear();
   const std::size_t cells = form.bytHeight.empty() ? 0 : form.bytHeight.size() - 1;
+  // Counted first, so that the array is made once at its size (a map of water alone has
+  // 67 million cells of 8 bytes; grown by doubling, it would be copied over and over).
+  form.udtWater.reserve(static_cast<std::size_t>(
+      std::count(form.bytHeight.begin(), form.bytHeight.begin() + static_cast<std::ptrdiff_t>(cells), Byte{0})));
   for (std::size_t i = 0; i < cells; ++i) {
     if (form.bytHeight[i] == 0) {
       const Long index = static_cast<Long>(i);

@@ -14,6 +14,7 @@
 // top-down by the drawing operations, whatever their memory layout.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -67,10 +68,28 @@ struct WindowLine {
   Rgb colour;
 };
 
+// What a picture's role allows of its size, in pixels. The loader checks it against the
+// size the picture's header claims, before anything is decoded or allocated for the
+// picture. The defaults allow any size (the loader's own limits still hold).
+struct PictureLimits {
+  std::int32_t minWidth = 0;
+  std::int32_t maxWidth = INT32_MAX;
+  std::int32_t minHeight = 0;
+  std::int32_t maxHeight = INT32_MAX;
+  bool Allow(std::int64_t width, std::int64_t height) const {
+    return width >= minWidth && width <= maxWidth && height >= minHeight && height <= maxHeight;
+  }
+};
+
 // What the picture loader hands back: a bitmap holding the decoded picture, or a fault.
 struct PictureLoad {
   Hbitmap picture{};  // null on a fault
   std::string fault;  // what is wrong, for the user ("file not found", "not a JPEG file")
+  // Set when the header's size lies outside the limits asked for, so that nothing was
+  // decoded: the size it claims, for the caller to say what its role allows.
+  bool outsideLimits = false;
+  std::int32_t claimedWidth = 0;
+  std::int32_t claimedHeight = 0;
 };
 
 // What GetObjectA gives of a bitmap: pixels per row, rows, bytes per row, pixel memory.
@@ -140,8 +159,10 @@ class Platform {
   // a trailing separator.
   virtual std::string AppPath() = 0;
   // Decodes a JPEG file into a 24-bit bitmap with addressable pixel memory in the layout
-  // of a bottom-up DIB. Called by the Load event only.
-  virtual PictureLoad LoadPicture(const std::string& path) = 0;
+  // of a bottom-up DIB. Called by the Load event only, once per picture, with the limits
+  // of the picture's role: a picture whose header claims a size outside them is refused
+  // before it is decoded (PictureLoad::outsideLimits).
+  virtual PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) = 0;
   virtual BitmapDescription DescribeBitmap(Hbitmap bitmap) = 0;
   // The loader lets go of a picture. A bitmap that is selected into a device context
   // lives on there until the program ends.

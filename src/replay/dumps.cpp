@@ -172,10 +172,16 @@ std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
   return png;
 }
 
-std::string DumpName(const char* stem, std::uint64_t pass, const char* extension) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s-%06llu.%s", stem, static_cast<unsigned long long>(pass), extension);
+std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s-%0*llu.%s", stem, digits, static_cast<unsigned long long>(pass), extension);
   return name;
+}
+
+int DumpDigits(std::uint64_t passes) {
+  int digits = 1;
+  for (std::uint64_t p = passes; p >= 10; p /= 10) ++digits;
+  return digits < 6 ? 6 : digits;
 }
 
 }  // namespace dunmarrow::replay

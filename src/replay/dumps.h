@@ -25,7 +25,12 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
 // The window as an 8-bit RGBA PNG; pixels outside the window's region have alpha 0.
 std::vector<std::uint8_t> WindowPng(const WindowImage& window);
 
-// "frame-000042.bmp" and the like.
-std::string DumpName(const char* stem, std::uint64_t pass, const char* extension);
+// "frame-000042.bmp" and the like: the pass in `digits` digits, with leading zeros.
+std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits = 6);
+
+// The digits of a run's dump names: 6, or as many as the run's last pass needs (7 from
+// 1,000,000 passes on, 10 for 1,000,000,000), so that the names of one run always sort in
+// the order of their passes, and a run of fewer than 1,000,000 passes keeps 6-digit names.
+int DumpDigits(std::uint64_t passes);
 
 }  // namespace dunmarrow::replay

@@ -1,14 +1,13 @@
 // dunmarrow-replay: runs the viewer's own start-up and frame loop without a window and
 // writes frames, states and window images to files. See replay/replay_options.h for the
 // command line and the script, replay/replay_run.h for how a pass runs.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "base/command_line.h"
 #include "platform/host/host_paths.h"
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"
+#include "replay/script_file.h"
 
 int main(int argc, char** argv) {
   using namespace dunmarrow;
@@ -30,19 +29,22 @@ int main(int argc, char** argv) {
   const Options& options = *parsed.options;
   std::vector<ScriptEvent> events;
   if (options.script) {
-    std::ifstream file(*options.script, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-      std::cerr << "dunmarrow-replay: cannot read the script " << *options.script << "\n" << Usage();
-      return 2;
-    }
-    const ScriptResult script = ParseScript(text.str(), *options.script);
+    const ScriptResult script = LoadScript(*options.script);
     if (!script.events) {
       std::cerr << "dunmarrow-replay: " << script.error.message << "\n";
       return 2;
     }
     events = *script.events;
   }
-  return RunReplay(options, events, ExecutableFolder(argv[0]), std::cout, std::cerr);
+  // The pictures of --pictures, or those beside the executable; never another folder's.
+  std::string folder;
+  if (!options.pictures) {
+    const FolderLookup program = ExecutableFolder();
+    if (!program.fault.empty()) {
+      std::cerr << "dunmarrow-replay: cannot find the folder of the pictures: " << program.fault << "\n";
+      return 1;
+    }
+    folder = program.folder;
+  }
+  return RunReplay(options, events, folder, std::cout, std::cerr);
 }

@@ -9,6 +9,13 @@
 namespace dunmarrow::replay {
 namespace {
 
+// A value the user gave, in quotes for a message: at most its first 32 characters, so that
+// a huge value does not flood the message.
+std::string Quoted(const std::string& value) {
+  constexpr std::size_t kShown = 32;
+  return "'" + (value.size() <= kShown ? value : value.substr(0, kShown) + "...") + "'";
+}
+
 // A decimal number of at most 19 digits (leading zeros allowed), or nothing.
 std::optional<std::uint64_t> ParseNumber(const std::string& text) { return WholeNumber(text, 0, UINT64_MAX); }
 
@@ -41,15 +48,15 @@ bool ParsePasses(const std::string& text, std::uint64_t& from, std::uint64_t& to
   const auto a = ParseNumber(text.substr(0, dash));
   const auto b = dash == std::string::npos ? a : ParseNumber(text.substr(dash + 1));
   if (!a || !b) {
-    error = "'" + text + "' is not a pass number or a range of passes (FROM or FROM-TO)";
+    error = Quoted(text) + " is not a pass number or a range of passes (FROM or FROM-TO)";
     return false;
   }
   if (*a < 1 || *b < 1 || *a > kMaxPasses || *b > kMaxPasses) {
-    error = "pass numbers run from 1 to 1000000000, not '" + text + "'";
+    error = "pass numbers run from 1 to 1000000000, not " + Quoted(text);
     return false;
   }
   if (*b < *a) {
-    error = "the range '" + text + "' ends before it starts";
+    error = "the range " + Quoted(text) + " ends before it starts";
     return false;
   }
   from = *a;
@@ -91,7 +98,7 @@ std::optional<DumpList> ParseDumpList(const std::string& text, std::string& erro
     if (item.rfind("every:", 0) == 0) {
       const auto k = ParseNumber(item.substr(6));
       if (!k || *k < 1 || *k > kMaxPasses) {
-        error = "--dump: 'every:K' needs a period K from 1 to 1000000000, not '" + item + "'";
+        error = "--dump: 'every:K' needs a period K from 1 to 1000000000, not " + Quoted(item);
         return std::nullopt;
       }
       list.items.push_back(DumpItem{DumpItem::Kind::Every, *k, 0});
@@ -124,7 +131,11 @@ std::string Usage() {
          "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
          "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n"
          "  --help             show this text\n"
-         "  --version          show the version\n";
+         "  --version          show the version\n"
+         "Script: a regular file of at most 16 MiB, lines of at most 4096 bytes.\n"
+         "Dumps: frame-P.bmp, state-P.json (and window-P.png) for each dumped pass P, each\n"
+         "written whole or not at all; P has 6 digits, or as many as N has when N is larger,\n"
+         "so that the names of a run sort in the order of their passes.\n";
 }
 
 OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -160,7 +171,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
 
   if (passesOption->count() == 0) return fail("--passes is required");
   const auto n = ParseNumber(passes);
-  if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not '" + passes + "'");
+  if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not " + Quoted(passes));
   o.passes = *n;
   if (picturesOption->count() > 0) {
     if (pictures.empty()) return fail("--pictures needs a folder");
@@ -183,13 +194,13 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
   if (clockStartOption->count() > 0) {
     const auto ms = ParseNumber(clockStart);
     if (!ms || *ms > 4294967295ull) {
-      return fail("--clock-start takes a number from 0 to 4294967295, not '" + clockStart + "'");
+      return fail("--clock-start takes a number from 0 to 4294967295, not " + Quoted(clockStart));
     }
     o.clockStart = static_cast<std::uint32_t>(*ms);
   }
   if (passMsOption->count() > 0) {
     const auto ms = ParseNumber(passMs);
-    if (!ms || *ms < 1 || *ms > 100000) return fail("--pass-ms takes a number from 1 to 100000, not '" + passMs + "'");
+    if (!ms || *ms < 1 || *ms > 100000) return fail("--pass-ms takes a number from 1 to 100000, not " + Quoted(passMs));
     o.passMs = static_cast<std::uint32_t>(*ms);
   }
   result.options = o;
@@ -204,12 +215,13 @@ ScriptResult ParseScript(const std::string& text, const std::string& name) {
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::vector<std::string> words = Words(line);
-    if (words.empty() || words[0][0] == '#') continue;
     auto fail = [&](const std::string& what) {
       result.error.message = name + ":" + std::to_string(number) + ": " + what;
       return result;
     };
+    if (line.size() > kMaxScriptLineBytes) return fail("the line is longer than 4096 bytes");
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
     ScriptEvent e;
     e.line = number;
     std::string why;
@@ -221,7 +233,7 @@ ScriptResult ParseScript(const std::string& text, const std::string& name) {
       if (words.size() < 3) return fail("'hold' needs at least one key (esc, left, right, up, down)");
       for (std::size_t k = 2; k < words.size(); ++k) {
         const auto key = KeyNamed(words[k]);
-        if (!key) return fail("unknown key '" + words[k] + "' (keys: esc, left, right, up, down)");
+        if (!key) return fail("unknown key " + Quoted(words[k]) + " (keys: esc, left, right, up, down)");
         e.keys.push_back(*key);
       }
     } else if (action == "click") {
@@ -229,13 +241,13 @@ ScriptResult ParseScript(const std::string& text, const std::string& name) {
       const std::string indices = "0 to " + std::to_string(kButtonCount - 1);
       if (words.size() != 3) return fail("'click' takes exactly one button index, " + indices);
       const auto index = ParseNumber(words[2]);
-      if (!index || *index >= kButtonCount) return fail("button index must be " + indices + ", not '" + words[2] + "'");
+      if (!index || *index >= kButtonCount) return fail("button index must be " + indices + ", not " + Quoted(words[2]));
       e.button = static_cast<int>(*index);
     } else if (action == "close") {
       e.action = ScriptEvent::Action::Close;
       if (words.size() != 2) return fail("'close' takes no arguments");
     } else {
-      return fail("unknown action '" + action + "' (actions: hold, click, close)");
+      return fail("unknown action " + Quoted(action) + " (actions: hold, click, close)");
     }
     events.push_back(std::move(e));
   }

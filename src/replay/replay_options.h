@@ -7,8 +7,9 @@
 // Parsed as every program's command line is (base/command_line.h); the values are
 // checked here, each with its own message.
 //
-// Script: one event per line, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose
-// first non-blank character is '#' are ignored.
+// Script: a regular file of at most 16 MiB (replay/script_file.h), one event per line of at
+// most 4096 bytes, "FROM[-TO] ACTION [ARGS...]"; blank lines and lines whose first
+// non-blank character is '#' are ignored.
 //   hold KEY...   keys held during the key test of those passes (esc left right up down)
 //   click I       option button I (an index into kOptionButtons, base/window_layout.h)
 //                 clicked during their message processing
@@ -76,7 +77,11 @@ struct OptionsResult {
 };
 OptionsResult ParseCommandLine(const std::vector<std::string>& args);
 
+// The longest script line (comments included), in bytes.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+
 // Parses the text of a script; `name` is the file's name for the messages ("FILE:LINE: ...").
+// A bad value is quoted by at most its first 32 characters.
 struct ScriptResult {
   std::optional<std::vector<ScriptEvent>> events;
   ParseError error;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
+#include "replay/dump_files.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
@@ -45,14 +45,13 @@ class ScriptCursor {
   std::vector<const ScriptEvent*> active_;
 };
 
-bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!file) {
-    err << "dunmarrow-replay: cannot write " << path.string() << "\n";
-    return false;
-  }
-  return true;
+// Writes one dump whole, or says why it could not.
+bool WriteDump(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+               std::ostream& err) {
+  std::string error;
+  if (WriteDumpFile(folder, name, bytes, error)) return true;
+  err << "dunmarrow-replay: " << error << "\n";
+  return false;
 }
 
 // A left click in the middle of option button i, as the mouse delivers it.
@@ -68,22 +67,23 @@ void QueueClick(HeadlessPlatform& platform, int button) {
 
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,
               std::ostream& out, std::ostream& err, const PassObserver& observer) {
-  const std::filesystem::path outDir(options.out);
-  if (!options.dump.none) {
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    if (ec || !std::filesystem::is_directory(outDir)) {
-      err << "dunmarrow-replay: cannot create the output folder " << outDir.string() << "\n";
-      return 1;
-    }
-  }
-
   HeadlessPlatform platform(options.pictures.value_or(appFolder));
   Viewer viewer(platform);
   if (const auto fault = Form_Load(viewer)) {
     err << "dunmarrow-replay: cannot start: " << fault->Line() << "\n";
     return 1;
   }
+  // The output folder is made only once the options and the pictures are good, and
+  // checked before the first pass.
+  const std::filesystem::path outDir(options.out);
+  if (!options.dump.none) {
+    std::string error;
+    if (!PrepareOutputFolder(outDir, error)) {
+      err << "dunmarrow-replay: " << error << "\n";
+      return 1;
+    }
+  }
+  const int digits = DumpDigits(options.passes);
   platform.ShowWindowCentred();
 
   ScriptCursor script(events);
@@ -105,13 +105,14 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     if (!options.dump.none && (options.dump.lastOnly ? last : options.dump.Wants(pass))) {
       const std::vector<std::uint8_t> bmp = BackBufferBmp(v.form);
       const std::string json = StateJson(pass, v.form, v.bytColumnTop, platform.Lamps());
-      if (!WriteFile(outDir / DumpName("frame", pass, "bmp"), bmp.data(), bmp.size(), err) ||
-          !WriteFile(outDir / DumpName("state", pass, "json"), json.data(), json.size(), err)) {
+      if (!WriteDump(outDir, DumpName("frame", pass, "bmp", digits), bmp, err) ||
+          !WriteDump(outDir, DumpName("state", pass, "json", digits),
+                     std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), err)) {
         return false;
       }
       if (options.window) {
         const std::vector<std::uint8_t> png = WindowPng(platform.Window());
-        if (!WriteFile(outDir / DumpName("window", pass, "png"), png.data(), png.size(), err)) return false;
+        if (!WriteDump(outDir, DumpName("window", pass, "png", digits), png, err)) return false;
       }
     }
     if (observer && !observer(pass, v)) return false;

@@ -68,7 +68,20 @@ int main(int argc, char** argv) {
   }
   const ViewerOptions& options = line.options;
 
-  WindowRequest request{kWindowWidth, kWindowHeight, options.pictures ? *options.pictures : ExecutableFolder(argv[0])};
+  // The pictures lie beside the executable, and nowhere else, unless --pictures names
+  // another folder.
+  std::string folder;
+  if (options.pictures) {
+    folder = *options.pictures;
+  } else {
+    const FolderLookup lookup = ExecutableFolder();
+    if (!lookup.fault.empty()) {
+      std::fprintf(stderr, "Dunmarrow cannot start: cannot find the folder of its pictures: %s\n", lookup.fault.c_str());
+      return 1;
+    }
+    folder = lookup.folder;
+  }
+  WindowRequest request{kWindowWidth, kWindowHeight, folder};
   request.scale = options.scale;
   request.scaleGiven = options.scaleGiven;
   WindowPlatformOpen open = OpenWindowPlatform(request);

@@ -345,6 +345,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  const FolderLookup program = ExecutableFolder();
+  if (!s.pictures && !program.fault.empty()) {
+    std::cerr << "dunmarrow-soak: cannot find the folder of the pictures: " << program.fault << "\n";
+    return 1;
+  }
   replay::Options options;
   options.passes = s.passes;
   options.pictures = s.pictures;
@@ -356,7 +361,7 @@ int main(int argc, char** argv) {
   std::string failure;
   const auto started = std::chrono::steady_clock::now();
   std::ostringstream out;
-  const int status = replay::RunReplay(options, events, ExecutableFolder(argv[0]), out, std::cerr,
+  const int status = replay::RunReplay(options, events, program.folder, out, std::cerr,
                                        [&](std::uint64_t pass, const Viewer& v) {
                                          if (auto why = checker.Check(pass, v)) {
                                            failure = "pass " + std::to_string(pass) + ": " + *why;

@@ -1,5 +1,6 @@
 #include "wine/baseline_jpeg.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -117,10 +118,65 @@ void PutCoded(BitWriter& bits, const std::array<Code, 256>& codes, std::uint8_t 
   bits.Put(c.bits, c.length);
 }
 
+using Block = std::array<std::array<double, 8>, 8>;
+
+// One block of level-shifted samples: its transform, then its DC difference to the
+// previous block of the component and its AC runs, coded.
+void PutBlock(BitWriter& bits, const Block& f, int& previousDc) {
+  static const std::array<Code, 256> dcCodes = CanonicalCodes(kDcCounts, kDcSymbols);
+  static const std::array<Code, 256> acCodes = CanonicalCodes(kAcCounts, kAcSymbols);
+  static const std::array<int, 64> zigzag = ZigZag();
+  // cos((2x + 1) u pi / 16), and the scale factors C(0) = 1 / sqrt 2, C(u) = 1.
+  static const Block cosines = [] {
+    Block c{};
+    for (int u = 0; u < 8; ++u) {
+      for (int x = 0; x < 8; ++x) c[u][x] = std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+    }
+    return c;
+  }();
+  auto scale = [](int u) { return u == 0 ? 1 / std::numbers::sqrt2 : 1.0; };
+  std::array<int, 64> coefficient{};
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) {
+      double sum = 0;
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) sum += f[y][x] * cosines[u][x] * cosines[v][y];
+      }
+      coefficient[v * 8 + u] = static_cast<int>(std::lround(sum * scale(u) * scale(v) / 4));
+    }
+  }
+  // DC: the difference to the previous block of this component.
+  const int dc = coefficient[0];
+  const int diff = dc - previousDc;
+  previousDc = dc;
+  const int dcCategory = Category(diff);
+  PutCoded(bits, dcCodes, static_cast<std::uint8_t>(dcCategory));
+  bits.Put(ExtraBits(diff, dcCategory), dcCategory);
+  // AC: runs of zeros and the value that ends each, in zig-zag order.
+  int run = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int value = coefficient[zigzag[static_cast<std::size_t>(k)]];
+    if (value == 0) {
+      ++run;
+      continue;
+    }
+    while (run > 15) {
+      PutCoded(bits, acCodes, 0xF0);  // sixteen zeros
+      run -= 16;
+    }
+    const int category = Category(value);
+    PutCoded(bits, acCodes, static_cast<std::uint8_t>((run << 4) | category));
+    bits.Put(ExtraBits(value, category), category);
+    run = 0;
+  }
+  if (run > 0) PutCoded(bits, acCodes, 0x00);  // end of block
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int components,
-                                             std::span<const std::uint8_t> samples) {
+                                             std::span<const std::uint8_t> samples,
+                                             std::span<const std::uint8_t> sampling) {
   if (width < 1 || height < 1 || width > 65535 || height > 65535) {
     throw std::invalid_argument("baseline JPEG: size out of range");
   }
@@ -130,9 +186,19 @@ std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int componen
   if (samples.size() != static_cast<std::size_t>(width) * height * components) {
     throw std::invalid_argument("baseline JPEG: sample count does not match the size");
   }
-  static const std::array<Code, 256> dcCodes = CanonicalCodes(kDcCounts, kDcSymbols);
-  static const std::array<Code, 256> acCodes = CanonicalCodes(kAcCounts, kAcSymbols);
-  static const std::array<int, 64> zigzag = ZigZag();
+  std::array<int, 4> hs{1, 1, 1, 1}, vs{1, 1, 1, 1};
+  if (!sampling.empty()) {
+    if (components == 1 || sampling.size() != static_cast<std::size_t>(components)) {
+      throw std::invalid_argument("baseline JPEG: sampling factors for each of three or four components");
+    }
+    for (int c = 0; c < components; ++c) {
+      hs[c] = sampling[c] >> 4;
+      vs[c] = sampling[c] & 0x0F;
+      if (hs[c] < 1 || hs[c] > 4 || vs[c] < 1 || vs[c] > 4) throw std::invalid_argument("baseline JPEG: sampling factor");
+    }
+  }
+  const int hMax = *std::max_element(hs.begin(), hs.begin() + components);
+  const int vMax = *std::max_element(vs.begin(), vs.begin() + components);
 
   std::vector<std::uint8_t> out{0xFF, 0xD8};  // start of image
   if (components == 1) {
@@ -157,7 +223,7 @@ std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int componen
   out.push_back(static_cast<std::uint8_t>(components));
   for (int c = 0; c < components; ++c) {
     out.push_back(ids[static_cast<std::size_t>(c)]);
-    out.push_back(0x11);  // 1 x 1 sampling
+    out.push_back(static_cast<std::uint8_t>(hs[c] << 4 | vs[c]));
     out.push_back(0x00);  // quantisation table 0
   }
 
@@ -179,62 +245,32 @@ std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int componen
   out.push_back(63);
   out.push_back(0);   // no successive approximation
 
-  // cos((2x + 1) u pi / 16), and the scale factors C(0) = 1 / sqrt 2, C(u) = 1.
-  std::array<std::array<double, 8>, 8> cosines{};
-  for (int u = 0; u < 8; ++u) {
-    for (int x = 0; x < 8; ++x) cosines[u][x] = std::cos((2 * x + 1) * u * std::numbers::pi / 16);
-  }
-  auto scale = [](int u) { return u == 0 ? 1 / std::numbers::sqrt2 : 1.0; };
-
   BitWriter bits(out);
   std::vector<int> previousDc(static_cast<std::size_t>(components), 0);
-  for (int by = 0; by < height; by += 8) {
-    for (int bx = 0; bx < width; bx += 8) {
+  // Minimum coded units of hMax x vMax blocks of the most sampled component, each holding
+  // h x v blocks of every component, row by row.
+  for (int my = 0; my < height; my += 8 * vMax) {
+    for (int mx = 0; mx < width; mx += 8 * hMax) {
       for (int c = 0; c < components; ++c) {
-        // The block, level-shifted; past the picture's edge the last column and row repeat.
-        std::array<std::array<double, 8>, 8> f{};
-        for (int y = 0; y < 8; ++y) {
-          const int sy = std::min(by + y, height - 1);
-          for (int x = 0; x < 8; ++x) {
-            const int sx = std::min(bx + x, width - 1);
-            f[y][x] = samples[(static_cast<std::size_t>(sy) * width + sx) * components + c] - 128.0;
-          }
-        }
-        std::array<int, 64> coefficient{};
-        for (int v = 0; v < 8; ++v) {
-          for (int u = 0; u < 8; ++u) {
-            double sum = 0;
+        // The component's own plane: ceil(width x h / hMax) by ceil(height x v / vMax).
+        const int planeWidth = (width * hs[c] + hMax - 1) / hMax;
+        const int planeHeight = (height * vs[c] + vMax - 1) / vMax;
+        for (int v = 0; v < vs[c]; ++v) {
+          for (int h = 0; h < hs[c]; ++h) {
+            const int bx = mx / hMax * hs[c] + 8 * h;
+            const int by = my / vMax * vs[c] + 8 * v;
+            // The block, level-shifted; past the plane's edge the last column and row repeat.
+            Block f{};
             for (int y = 0; y < 8; ++y) {
-              for (int x = 0; x < 8; ++x) sum += f[y][x] * cosines[u][x] * cosines[v][y];
+              const int sy = std::min(by + y, planeHeight - 1) * (vMax / vs[c]);
+              for (int x = 0; x < 8; ++x) {
+                const int sx = std::min(bx + x, planeWidth - 1) * (hMax / hs[c]);
+                f[y][x] = samples[(static_cast<std::size_t>(sy) * width + sx) * components + c] - 128.0;
+              }
             }
-            coefficient[v * 8 + u] = static_cast<int>(std::lround(sum * scale(u) * scale(v) / 4));
+            PutBlock(bits, f, previousDc[static_cast<std::size_t>(c)]);
           }
         }
-        // DC: the difference to the previous block of this component.
-        const int dc = coefficient[0];
-        const int diff = dc - previousDc[static_cast<std::size_t>(c)];
-        previousDc[static_cast<std::size_t>(c)] = dc;
-        const int dcCategory = Category(diff);
-        PutCoded(bits, dcCodes, static_cast<std::uint8_t>(dcCategory));
-        bits.Put(ExtraBits(diff, dcCategory), dcCategory);
-        // AC: runs of zeros and the value that ends each, in zig-zag order.
-        int run = 0;
-        for (int k = 1; k < 64; ++k) {
-          const int value = coefficient[zigzag[static_cast<std::size_t>(k)]];
-          if (value == 0) {
-            ++run;
-            continue;
-          }
-          while (run > 15) {
-            PutCoded(bits, acCodes, 0xF0);  // sixteen zeros
-            run -= 16;
-          }
-          const int category = Category(value);
-          PutCoded(bits, acCodes, static_cast<std::uint8_t>((run << 4) | category));
-          bits.Put(ExtraBits(value, category), category);
-          run = 0;
-        }
-        if (run > 0) PutCoded(bits, acCodes, 0x00);  // end of block
       }
     }
   }

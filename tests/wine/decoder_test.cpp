@@ -9,6 +9,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/pictures/picture_decoder.h"
 #include "wine/baseline_jpeg.h"
@@ -110,6 +116,50 @@ TEST(Decoder, SmoothPicturesComeBackWithinALevel) {
   EXPECT_LE(worst, 1);
 }
 
+TEST(Decoder, DecodesEverySamplingBaselineAllows) {
+  // Four quadrants of 48 x 32 pixels, each of one colour: every block of every component
+  // below lies within one quadrant (a block of a component sampled 3 or 2 times less
+  // covers 24 or 16 columns), so that each quadrant's inside decodes exactly, however the
+  // decoder upsamples the colour components. The unusual ones (3 x 1, 1 x 4, and the
+  // first and last components sampled more than the middle one) are valid JPEG that
+  // some decoders' header calls refuse.
+  const int width = 96, height = 64;
+  const std::uint8_t colours[4][3] = {{200, 30, 60}, {20, 180, 90}, {70, 60, 220}, {240, 230, 10}};
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 3);
+  auto quadrant = [&](int x, int y) { return (y / 32) * 2 + x / 48; };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] = colours[quadrant(x, y)][c];
+    }
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> sampling;
+  };
+  const Case cases[] = {
+      {"4:4:4", {0x11, 0x11, 0x11}},      {"4:2:2", {0x21, 0x11, 0x11}},       {"4:2:0", {0x22, 0x11, 0x11}},
+      {"3 x 1", {0x31, 0x11, 0x11}},      {"1 x 4", {0x14, 0x11, 0x11}},       {"2 x 2, 1 x 1, 2 x 2", {0x22, 0x11, 0x22}},
+      {"1 x 1, 2 x 1, 1 x 2", {0x12, 0x21, 0x12}},
+  };
+  for (const Case& c : cases) {
+    const auto jpeg = EncodeBaselineJpeg(width, height, 3, samples, c.sampling);
+    const DecodeResult r = DecodeJpegBytes(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.fault;
+    ASSERT_EQ(r.picture.width, width);
+    ASSERT_EQ(r.picture.height, height);
+    // Away from the quadrants' edges by more than a colour sample reaches.
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (x % 48 < 12 || x % 48 >= 36 || y % 32 < 8 || y % 32 >= 24) continue;
+        const std::uint8_t* p = r.picture.bgr.data() + r.picture.Offset(x, height - 1 - y);
+        const std::uint8_t* want = colours[quadrant(x, y)];
+        ASSERT_TRUE(p[2] == want[0] && p[1] == want[1] && p[0] == want[2])
+            << c.what << ", (" << x << ", " << y << "): " << int{p[2]} << " " << int{p[1]} << " " << int{p[0]};
+      }
+    }
+  }
+}
+
 TEST(Decoder, RefusesOtherFormatsAndCmyk) {
   struct Case {
     const char* what;
@@ -132,17 +182,41 @@ TEST(Decoder, RefusesOtherFormatsAndCmyk) {
 
 TEST(Decoder, NamesWhatIsWrongWithTheFile) {
   const TempFile good(EncodeBaselineJpeg(8, 8, 1, BlockPicture(8, 8, 1)));
-  const std::string missing = good.Path() + ".absent";
+  const std::filesystem::path folder = std::filesystem::path(good.Path()).parent_path();
   struct Case {
     std::string path;
     bool ok;
     const char* fault;
   };
-  for (const Case& c : {Case{missing, false, "file not found"}, Case{good.Path(), true, ""}}) {
+  std::vector<Case> cases = {{good.Path() + ".absent", false, "file not found"},
+                             {good.Path() + "/inside.jpg", false, "file not found"},
+                             {folder.string(), false, "not a file"},
+                             {good.Path(), true, ""}};
+#if !defined(_WIN32)
+  // Faults that were all once reported as "file not found".
+  const std::filesystem::path loop = folder / ("dunmarrow-loop-" + std::to_string(::getpid()) + ".jpg");
+  std::filesystem::create_symlink(loop.filename(), loop);
+  cases.push_back({loop.string(), false, "file cannot be read: too many levels of symbolic links"});
+  cases.push_back({(folder / std::string(300, 'n')).string(), false, "file cannot be read: its name is too long"});
+  const std::filesystem::path fifo = folder / ("dunmarrow-fifo-" + std::to_string(::getpid()) + ".jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({fifo.string(), false, "not a file"});  // refused at once, not waited on
+  cases.push_back({"/dev/zero", false, "not a file"});
+  const std::filesystem::path locked = folder / ("dunmarrow-locked-" + std::to_string(::getpid()) + ".jpg");
+  std::filesystem::copy_file(good.Path(), locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  if (::geteuid() != 0) cases.push_back({locked.string(), false, "file cannot be read: permission denied"});
+#endif
+  for (const Case& c : cases) {
     const DecodeResult r = DecodeJpegFile(c.path);
     EXPECT_EQ(r.ok, c.ok) << c.path;
     EXPECT_EQ(r.fault, c.fault) << c.path;
   }
+#if !defined(_WIN32)
+  std::filesystem::remove(loop);
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(locked);
+#endif
 }
 
 TEST(Decoder, ReportsDamagedDataAsDamaged) {

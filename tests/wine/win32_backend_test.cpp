@@ -162,7 +162,7 @@ class Backend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string fault;
-    platform_ = Win32Platform::Create(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder(nullptr)}, fault);
+    platform_ = Win32Platform::Create(WindowRequest{kWindowWidth, kWindowHeight, ExecutableFolder().folder}, fault);
     ASSERT_TRUE(platform_) << fault;
   }
   // Processes messages until none is waiting; returns the events in order.
@@ -276,7 +276,7 @@ class PictureFolder {
 TEST_F(Backend, PicturesAreBottomUpSectionsWithPaddedRows) {
   Platform& p = *platform_;
   PictureFolder folder;
-  const PictureLoad load = p.LoadPicture(folder.Write("odd.jpg", 13, 7, Rgb{200, 100, 50}));
+  const PictureLoad load = p.LoadPicture(folder.Write("odd.jpg", 13, 7, Rgb{200, 100, 50}), {});
   ASSERT_NE(load.picture, Hbitmap::null) << load.fault;
   const BitmapDescription d = p.DescribeBitmap(load.picture);
   EXPECT_EQ(d.bmWidth, 13);
@@ -292,7 +292,7 @@ TEST_F(Backend, PicturesAreBottomUpSectionsWithPaddedRows) {
   p.ReleasePicture(load.picture);
   EXPECT_FALSE(BitmapAlive(load.picture));
 
-  const PictureLoad missing = p.LoadPicture(folder.Write("a.jpg", 8, 8, Rgb{}) + ".absent");
+  const PictureLoad missing = p.LoadPicture(folder.Write("a.jpg", 8, 8, Rgb{}) + ".absent", {});
   EXPECT_EQ(missing.picture, Hbitmap::null);
   EXPECT_EQ(missing.fault, "file not found");
 }
@@ -300,7 +300,7 @@ TEST_F(Backend, PicturesAreBottomUpSectionsWithPaddedRows) {
 TEST_F(Backend, APictureSelectedIntoAContextOutlivesItsRelease) {
   Platform& p = *platform_;
   PictureFolder folder;
-  const PictureLoad sky = p.LoadPicture(folder.Write("sky.jpg", 960, 300, Rgb{10, 20, 30}));
+  const PictureLoad sky = p.LoadPicture(folder.Write("sky.jpg", 960, 300, Rgb{10, 20, 30}), {});
   ASSERT_NE(sky.picture, Hbitmap::null) << sky.fault;
   const Hdc dc = p.CreateCompatibleDc(p.WindowDc());
   p.SaveDc(dc);
@@ -402,7 +402,7 @@ TEST_F(Backend, NewLampColoursRepaintOnlyTheLamps) {
   PictureFolder folder;
   p.SizeWindow(kWindowWidth, kWindowHeight);
   p.SetLamps(LampSpecs(kInitialLampColours));
-  const PictureLoad skin = p.LoadPicture(folder.Write("interface.jpg", 500, 420, Rgb{48, 48, 56}));
+  const PictureLoad skin = p.LoadPicture(folder.Write("interface.jpg", 500, 420, Rgb{48, 48, 56}), {});
   ASSERT_NE(skin.picture, Hbitmap::null) << skin.fault;
   p.SetWindowBackground(skin.picture);
   p.ReleasePicture(skin.picture);

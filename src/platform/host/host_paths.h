@@ -9,9 +9,15 @@
 
 namespace dunmarrow {
 
-// The folder that holds the running executable, without a trailing separator: read from
-// the system where it tells (/proc/self/exe on Linux, the module's file name on
-// Windows), else made absolute from `argv0`.
-std::string ExecutableFolder(const char* argv0);
+struct FolderLookup {
+  std::string folder;  // without a trailing separator; empty on a fault
+  std::string fault;   // why the folder is not known ("the executable's path is too long"); empty when it is
+};
+
+// The folder that holds the running executable, as the system tells it (/proc/self/exe
+// on Linux, the module's file name on Windows). When the system cannot tell, the fault
+// says why: there is no other folder to fall back on, since the pictures of another
+// folder are not the program's.
+FolderLookup ExecutableFolder();
 
 }  // namespace dunmarrow

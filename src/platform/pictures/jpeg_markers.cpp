@@ -1,7 +1,8 @@
-// What both JPEG decoders refuse, how they say it, and what they read of the markers
-// before a library decodes anything.
+// What both JPEG decoders share: how a picture file is read, what they refuse and how
+// they say it, and what they read of the markers before a library decodes anything.
 #include <cstdio>
 
+#include "platform/host/host_files.h"
 #include "platform/pictures/picture_decoder.h"
 
 namespace dunmarrow {
@@ -12,80 +13,166 @@ DecodeResult DecodeFault(std::string text) {
   return r;
 }
 
-bool PictureTooLarge(std::uint64_t width, std::uint64_t height) {
-  return width > static_cast<std::uint64_t>(kMaxPictureSide) || height > static_cast<std::uint64_t>(kMaxPictureSide) ||
-         3 * width * height > kMaxDecodedBytes;
-}
-
-DecodeResult PictureSizeFault(std::uint64_t width, std::uint64_t height) {
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "picture is %llu x %llu, larger than the viewer accepts (16384 on a side, 256 MiB decoded)",
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
-  return DecodeFault(text);
+PictureLoad RefusedPicture(const DecodeResult& refused) {
+  PictureLoad load;
+  load.fault = refused.fault;
+  load.outsideLimits = refused.outsideLimits;
+  load.claimedWidth = refused.claimedWidth;
+  load.claimedHeight = refused.claimedHeight;
+  return load;
 }
 
 namespace {
 
-std::size_t SegmentLength(const std::uint8_t* data, std::size_t size, std::size_t i) {
-  return i + 4 <= size ? (static_cast<std::size_t>(data[i + 2]) << 8 | data[i + 3]) : 0;
+bool Standalone(std::uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9); }
+
+// SOF0 to SOF15 but for DHT (0xC4), JPG (0xC8) and DAC (0xCC).
+bool FrameMarker(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+void NoteDamage(MarkerReading& m, const char* what) {
+  if (m.damage.empty()) m.damage = what;
 }
 
 }  // namespace
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
   MarkerReading m;
-  std::size_t i = 2;  // after the start-of-image marker
-  // The header: segments up to the first scan.
-  while (i + 2 <= size && data[i] == 0xFF) {
-    const std::uint8_t marker = data[i + 1];
-    if (marker == 0xFF) {  // a fill byte before the marker
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+    NoteDamage(m, "the file does not begin with a start-of-image marker");
+    return m;
+  }
+  std::size_t i = 2;
+  bool inScan = false;  // within a scan's entropy-coded data
+  while (i < size) {
+    if (data[i] != 0xFF) {
+      // Entropy-coded data runs on to the next marker; anywhere else a byte that begins
+      // no marker is out of place, and is skipped as the library skips it.
+      if (!inScan) NoteDamage(m, "bytes out of place between two markers");
       ++i;
       continue;
     }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-      i += 2;
+    std::size_t j = i + 1;
+    while (j < size && data[j] == 0xFF) ++j;  // fill bytes
+    if (j >= size) break;
+    const std::uint8_t marker = data[j];
+    i = j + 1;
+    if (marker == 0x00) {  // a stuffed zero: a data byte 0xFF
+      if (!inScan) NoteDamage(m, "bytes out of place between two markers");
       continue;
     }
-    if (marker == 0xD9) return m;  // the end of the image, and no frame
-    const std::size_t length = SegmentLength(data, size, i);
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && m.frame == MarkerReading::Frame::None) {
-      if (length < 8 || i + 10 > size) {
+    if (Standalone(marker)) {
+      if (marker == 0xD9) {
+        m.endMarker = true;
+        return m;
+      }
+      if (marker == 0xD8) NoteDamage(m, "a second start-of-image marker");
+      continue;  // TEM and the restart markers carry nothing; a scan's data goes on after them
+    }
+    // A marker segment: its length counts itself and what follows.
+    if (i + 2 > size) {
+      if (FrameMarker(marker) && m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::Cut;
+      break;
+    }
+    const std::size_t length = static_cast<std::size_t>(data[i]) << 8 | data[i + 1];
+    if (length < 2) {
+      NoteDamage(m, "a marker segment shorter than its own length field");
+      return m;
+    }
+    if (FrameMarker(marker) && m.frame == MarkerReading::Frame::None) {
+      if (length < 8 || i + 8 > size) {
         m.frame = MarkerReading::Frame::Cut;
         return m;
       }
       m.frame = MarkerReading::Frame::Found;
-      m.precision = data[i + 4];
-      m.height = data[i + 5] << 8 | data[i + 6];
-      m.width = data[i + 7] << 8 | data[i + 8];
-      m.components = data[i + 9];
+      m.precision = data[i + 2];
+      m.height = data[i + 3] << 8 | data[i + 4];
+      m.width = data[i + 5] << 8 | data[i + 6];
+      m.components = data[i + 7];
+      m.sequentialHuffman = marker == 0xC0 || marker == 0xC1;
     }
     if (marker == 0xDA) {
+      ++m.scans;
       if (m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::AfterScan;
+    }
+    inScan = marker == 0xDA;
+    i += length;
+  }
+  return m;  // the file ends before its end marker
+}
+
+std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(markers.width) * static_cast<std::uint64_t>(markers.height);
+  const std::uint64_t perPixel = markers.sequentialHuffman ? 12 : 30;
+  const std::uint64_t perByte = markers.sequentialHuffman ? 28 : 72;
+  return pixels * (perPixel + static_cast<std::uint64_t>(markers.scans)) + fileBytes * perByte;
+}
+
+std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::size_t size,
+                                                 const PictureLimits& limits, MarkerReading& m) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return DecodeFault("not a JPEG file");
+  if (size > kMaxPictureFileBytes) return DecodeFault("file too large for a picture");
+
+  m = ReadMarkers(data, size);
+  switch (m.frame) {
+    case MarkerReading::Frame::None:
+      if (!m.damage.empty()) return DecodeFault("damaged JPEG data: " + m.damage);
+      return DecodeFault("picture has no pixels");
+    case MarkerReading::Frame::Cut:
+      return DecodeFault("damaged JPEG data: the frame header is cut short");
+    case MarkerReading::Frame::AfterScan:
+      return DecodeFault("damaged JPEG data: the picture data comes before its frame header");
+    case MarkerReading::Frame::Found:
       break;
-    }
-    if (length < 2) return m;
-    i += 2 + length;
   }
-  if (i + 2 > size || data[i] != 0xFF || data[i + 1] != 0xDA) return m;
-  // The scans: entropy-coded data, in which a 0xFF byte is followed by 0 (a stuffed byte),
-  // by a restart marker or by another 0xFF; anything else is a marker.
-  while (i + 1 < size) {
-    if (data[i] != 0xFF || data[i + 1] == 0x00 || data[i + 1] == 0xFF || (data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7)) {
-      ++i;
-      continue;
-    }
-    if (data[i + 1] == 0xD9) {
-      m.endMarker = true;
-      return m;
-    }
-    if (data[i + 1] == 0xDA) ++m.scans;
-    const std::size_t length = SegmentLength(data, size, i);
-    if (length < 2) return m;
-    i += 2 + length;
+  char text[200];
+  const auto width = static_cast<unsigned long long>(m.width);
+  const auto height = static_cast<unsigned long long>(m.height);
+  if (m.width == 0 || m.height == 0) return DecodeFault("damaged JPEG data: the frame header claims no pixels");
+  if (m.width > kMaxPictureSide || m.height > kMaxPictureSide || 3 * width * height > kMaxDecodedBytes) {
+    std::snprintf(text, sizeof text,
+                  "picture is %llu x %llu, larger than the viewer accepts (16384 on a side, 256 MiB decoded)", width,
+                  height);
+    return DecodeFault(text);
   }
-  return m;
+  if (!limits.Allow(m.width, m.height)) {
+    std::snprintf(text, sizeof text, "picture is %llu x %llu, a size its role does not allow", width, height);
+    DecodeResult r = DecodeFault(text);
+    r.outsideLimits = true;
+    r.claimedWidth = m.width;
+    r.claimedHeight = m.height;
+    return r;
+  }
+  if (m.precision != 8) {
+    return DecodeFault("damaged JPEG data: " + std::to_string(m.precision) + "-bit samples are not supported");
+  }
+  if (m.components == 4) return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+  if (m.components != 1 && m.components != 3) {
+    return DecodeFault("damaged JPEG data: a picture of " + std::to_string(m.components) + " colour components");
+  }
+  if (!m.damage.empty()) return DecodeFault("damaged JPEG data: " + m.damage);
+  if (!m.endMarker) return DecodeFault("damaged JPEG data: the picture data ends before its end marker");
+  if (m.scans > kMaxScans) {
+    std::snprintf(text, sizeof text, "picture has %d scans, more than the viewer accepts (500)", m.scans);
+    return DecodeFault(text);
+  }
+  if (DecodeWork(m, size) > kMaxDecodeWork) {
+    std::snprintf(text, sizeof text,
+                  "picture is %llu x %llu in %d scans of %llu bytes, more work to decode than the viewer accepts "
+                  "(about a second)",
+                  width, height, m.scans, static_cast<unsigned long long>(size));
+    return DecodeFault(text);
+  }
+  return std::nullopt;
+}
+
+DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits) {
+  const FileContents file = ReadWholeFile(path, kMaxPictureFileBytes);
+  if (file.fault == FileContents::Fault::TooLarge) return DecodeFault("file too large for a picture");
+  if (file.fault != FileContents::Fault::None) return DecodeFault(FileFaultText(file));
+  if (file.bytes.empty()) return DecodeFault("file is empty");
+  return DecodeJpegBytes(file.bytes.data(), file.bytes.size(), limits);
 }
 
 }  // namespace dunmarrow

@@ -1,7 +1,7 @@
 // JPEG decoding with the Windows Imaging Component (Windows builds).
 //
-// The file is read whole (within the size limits), its markers are checked before any
-// decoding (the frame header's claims, the end marker, the number of scans), then the
+// The file is read whole (within the size limit), its markers are checked before any
+// decoding (RefuseBeforeDecoding, shared with the Linux decoder), then the
 // imaging component's JPEG decoder reads the picture from memory: frame 0 is converted to
 // 24-bit blue-green-red by a format converter and copied out top-down, and the rows are
 // reversed into the bottom-up layout of picture_decoder.h. The checks and the faults are
@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/wide_text.h"
 
 namespace dunmarrow {
 namespace {
@@ -65,42 +64,11 @@ std::string Damaged(const char* step, HRESULT hr) {
   return text;
 }
 
-constexpr int kMaxScans = 500;  // each scan passes over the whole picture again
-
 }  // namespace
 
-DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
-  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
-    return DecodeFault("not a JPEG file");
-  }
-  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
-
-  const MarkerReading claims = ReadMarkers(data, size);
-  switch (claims.frame) {
-    case MarkerReading::Frame::None:
-      return DecodeFault("picture has no pixels");
-    case MarkerReading::Frame::Cut:
-      return DecodeFault("damaged JPEG data: the frame header is cut short");
-    case MarkerReading::Frame::AfterScan:
-      return DecodeFault("damaged JPEG data: the picture data comes before its frame header");
-    case MarkerReading::Frame::Found:
-      break;
-  }
-  if (PictureTooLarge(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height))) {
-    return PictureSizeFault(static_cast<std::uint64_t>(claims.width), static_cast<std::uint64_t>(claims.height));
-  }
-  if (claims.width == 0 || claims.height == 0) return DecodeFault("damaged JPEG data: the frame header claims no pixels");
-  if (claims.precision != 8) {
-    return DecodeFault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
-  }
-  if (claims.components == 4) {
-    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
-  }
-  if (claims.components != 1 && claims.components != 3) {
-    return DecodeFault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
-  }
-  if (!claims.endMarker) return DecodeFault("damaged JPEG data: the picture data ends before its end marker");
-  if (claims.scans > kMaxScans) return DecodeFault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
+DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
+  MarkerReading claims;
+  if (auto refused = RefuseBeforeDecoding(data, size, limits, claims)) return std::move(*refused);
 
   ComScope com;
   if (!com.Usable()) return DecodeFault("the JPEG decoder could not be started");
@@ -132,8 +100,9 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   }
   UINT w = 0, h = 0;
   if (FAILED(hr = frame->GetSize(&w, &h))) return DecodeFault(Damaged("the header cannot be read", hr));
-  if (w == 0 || h == 0) return DecodeFault("picture has no pixels");
-  if (PictureTooLarge(w, h)) return PictureSizeFault(w, h);
+  if (w != static_cast<UINT>(claims.width) || h != static_cast<UINT>(claims.height)) {
+    return DecodeFault("damaged JPEG data: the decoder reads another size than the frame header's");
+  }
   const std::uint64_t bytes = 3ull * w * h;
   const int width = static_cast<int>(w);
   const int height = static_cast<int>(h);
@@ -172,35 +141,6 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   }
   result.ok = true;
   return result;
-}
-
-DecodeResult DecodeJpegFile(const std::string& path) {
-  const std::wstring wide = win32::Wide(path);
-  WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return DecodeFault("file not found");
-  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DecodeFault("not a file");
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return DecodeFault("file cannot be read");
-  struct Closer {
-    HANDLE h;
-    ~Closer() { CloseHandle(h); }
-  } closer{file};
-  LARGE_INTEGER length{};
-  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0) return DecodeFault("file cannot be read");
-  if (length.QuadPart == 0) return DecodeFault("file is empty");
-  // No picture the viewer accepts takes a file larger than its decoded size; reading a
-  // larger file whole could exhaust memory before its header is even looked at.
-  if (static_cast<std::uint64_t>(length.QuadPart) > kMaxDecodedBytes) return DecodeFault("file too large for a picture");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length.QuadPart));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
-    if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) return DecodeFault("file could not be read");
-    got += n;
-  }
-  return DecodeJpegBytes(bytes.data(), bytes.size());
 }
 
 }  // namespace dunmarrow

@@ -12,8 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace dunmarrow {
 
@@ -32,37 +35,77 @@ struct DecodedPicture {
 // this is no picture the viewer can use, and decoding it could exhaust memory.
 inline constexpr std::int32_t kMaxPictureSide = 16384;
 inline constexpr std::uint64_t kMaxDecodedBytes = 256ull * 1024 * 1024;
+// A file larger than this is not read at all.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull * 1024 * 1024;
+// More scans than this are refused whatever the picture's size (each scan has a cost of
+// its own, and no picture needs this many).
+inline constexpr int kMaxScans = 500;
+
+// The work of decoding a picture, as the header and the file's size tell it before
+// anything is decoded, in units that cost about the same in every kind of picture:
+//   sequential Huffman (baseline) pictures:  pixels x (12 + scans) + bytes x 28
+//   progressive or arithmetic-coded ones:    pixels x (30 + scans) + bytes x 72
+// Every pixel is transformed and converted once (at a higher cost when the coefficients
+// of a progressive picture are kept whole) and visited again by every scan; every byte
+// of entropy-coded data is decoded. With libjpeg-turbo on one core of an AMD EPYC machine
+// a unit took 0.33 to 0.43 ns in every kind of picture measured, so the bound is about a
+// second (docs/reliability.md gives the figures).
+inline constexpr std::uint64_t kMaxDecodeWork = 2'500'000'000ull;
 
 struct DecodeResult {
   bool ok = false;
   DecodedPicture picture;
   std::string fault;  // when !ok: what is wrong, in words for the user ("not a JPEG file")
+  // When the header's size lies outside the limits asked for (nothing was decoded): the
+  // size it claims.
+  bool outsideLimits = false;
+  std::int32_t claimedWidth = 0;
+  std::int32_t claimedHeight = 0;
 };
 
-// Shared by the decoders, so both refuse the same pictures with the same words.
-DecodeResult DecodeFault(std::string text);
-// Whether a picture of this size is more than the viewer accepts (kMaxPictureSide,
-// kMaxDecodedBytes), and the fault that says so.
-bool PictureTooLarge(std::uint64_t width, std::uint64_t height);
-DecodeResult PictureSizeFault(std::uint64_t width, std::uint64_t height);
-
-// What the markers of a JPEG file say before anything is decoded: the first frame header
-// and, past the first scan, whether the data reaches its end marker and how many scans
-// it holds. The decoders hand a library only pictures whose claims the program accepts:
-// a library may allocate the whole picture as soon as it reads the header.
+// What the markers of a JPEG file say before anything is decoded, walked as the JPEG
+// standard lays them out:
+//   - a marker is 0xFF, any number of 0xFF fill bytes, and a code other than 0 and 0xFF;
+//   - TEM (0x01), RST0 to RST7 (0xD0 to 0xD7), SOI (0xD8) and EOI (0xD9) stand alone; every
+//     other marker begins a segment whose two-byte length (at least 2) counts itself;
+//   - after a start-of-scan segment comes entropy-coded data, in which 0xFF is followed by
+//     a stuffed 0 or by a restart marker, up to the next marker.
+// Bytes that are neither a marker nor entropy-coded data (where a marker must be) are
+// skipped as libjpeg skips them, so that the walk sees the frame header and the scans the
+// library will see, and are noted as damage.
 struct MarkerReading {
   enum class Frame { None, Found, Cut, AfterScan } frame = Frame::None;
   int width = 0, height = 0, components = 0, precision = 0;
-  int scans = 0;
+  bool sequentialHuffman = false;  // a baseline or extended sequential Huffman frame (SOF0, SOF1)
+  int scans = 0;                   // start-of-scan markers
   bool endMarker = false;
+  std::string damage;              // what breaks the layout above, in words; empty when nothing
 };
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);
 
-// Decodes JPEG bytes held in memory.
-DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size);
+// The work of decoding (see kMaxDecodeWork) a file of `fileBytes` whose markers read so.
+std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes);
 
-// Reads and decodes a JPEG file; a missing or unreadable file is a fault like any other.
-DecodeResult DecodeJpegFile(const std::string& path);
+// What both decoders refuse before handing the bytes to a library: not a JPEG, no frame or
+// a broken one, a size beyond the viewer's limits or the role's `limits`, a kind of picture
+// the viewer does not take, damaged markers, a missing end marker, too many scans, too much
+// work. Fills `markers` and returns a fault, or nothing when the picture may be decoded.
+std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::size_t size,
+                                                 const PictureLimits& limits, MarkerReading& markers);
+
+// Shared by the decoders, so both refuse the same pictures with the same words.
+DecodeResult DecodeFault(std::string text);
+
+// What a picture loader hands back for a picture that was not decoded.
+PictureLoad RefusedPicture(const DecodeResult& refused);
+
+// Decodes JPEG bytes held in memory. A picture whose header claims a size outside
+// `limits` is refused with outsideLimits set.
+DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const PictureLimits& limits = {});
+
+// Reads and decodes a JPEG file; a missing or unreadable file is a fault like any other,
+// named for what it is (not found, not a file, permission denied, ...).
+DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits = {});
 
 }  // namespace dunmarrow

@@ -34,12 +34,17 @@ bool MemoryDcs::RestoreDc(Hdc dc, Long saved) {
 
 void MemoryDcs::DeleteDc(Hdc dc) { dcs_.erase(dc); }
 
-Hbitmap MemoryDcs::NewBitmap(std::int32_t width, std::int32_t height) {
+Hbitmap MemoryDcs::NewBitmap(std::int32_t width, std::int32_t height, std::vector<std::uint8_t>* pixels) {
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->width = width;
   bitmap->height = height;
   bitmap->stride = (width * 3 + 3) & ~3;
-  bitmap->bits.assign(static_cast<std::size_t>(bitmap->stride) * static_cast<std::size_t>(height), 0);
+  const std::size_t size = static_cast<std::size_t>(bitmap->stride) * static_cast<std::size_t>(height);
+  if (pixels && pixels->size() == size) {
+    bitmap->bits = std::move(*pixels);
+  } else {
+    bitmap->bits.assign(size, 0);
+  }
   const Hbitmap handle = static_cast<Hbitmap>(nextHandle_++);
   bitmaps_[handle] = std::move(bitmap);
   return handle;
@@ -118,11 +123,14 @@ void MemoryDcs::Copy(Hdc destination, Long x, Long y, Long width, Long height, H
   }
 }
 
-PictureLoad MemoryDcs::LoadPicture(const std::string& path) {
-  DecodeResult decoded = DecodeJpegFile(path);
-  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
-  const DecodedPicture& picture = decoded.picture;
-  const Hbitmap handle = NewBitmap(picture.width, picture.height);
+PictureLoad MemoryDcs::LoadPicture(const std::string& path, const PictureLimits& limits) {
+  DecodeResult decoded = DecodeJpegFile(path, limits);
+  if (!decoded.ok) return RefusedPicture(decoded);
+  DecodedPicture& picture = decoded.picture;
+  // A picture a multiple of four pixels wide has rows without padding, the decoder's own
+  // layout: its pixels become the bitmap's as they are. Others are copied row by row.
+  const Hbitmap handle = NewBitmap(picture.width, picture.height, &picture.bgr);
+  if (picture.bgr.empty()) return PictureLoad{handle, {}};
   Bitmap& b = *bitmaps_[handle];
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
   for (std::int32_t r = 0; r < picture.height; ++r) {

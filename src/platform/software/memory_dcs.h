@@ -56,8 +56,9 @@ class MemoryDcs {
   // top-down coordinates; the parts of the rectangle outside either bitmap are left out.
   void Copy(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX, Long sourceY);
 
-  // Decodes a JPEG file into a new bitmap held by the loader.
-  PictureLoad LoadPicture(const std::string& path);
+  // Decodes a JPEG file into a new bitmap held by the loader; a header outside `limits`
+  // is refused before decoding.
+  PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits);
   // The loader lets go: the bitmap is freed unless a device context holds it or it is kept.
   void ReleasePicture(Hbitmap picture);
   // Keeps a bitmap alive after the loader lets go of it, until the program ends.
@@ -78,7 +79,8 @@ class MemoryDcs {
     std::vector<Hbitmap> saved;  // the selection at each save
   };
 
-  Hbitmap NewBitmap(std::int32_t width, std::int32_t height);
+  // A new bitmap, all 0, or holding `pixels` (moved in) when they have its exact size.
+  Hbitmap NewBitmap(std::int32_t width, std::int32_t height, std::vector<std::uint8_t>* pixels = nullptr);
   const Bitmap* Find(Hbitmap bitmap) const;
   bool SelectedAnywhere(Hbitmap bitmap) const;
 

@@ -93,9 +93,9 @@ void SoftwarePlatform::DrawWindowLine(const WindowLine& line) {
   WindowImageChanged(WindowRect{left, top, right, bottom}, false);
 }
 
-PictureLoad SoftwarePlatform::LoadPicture(const std::string& path) {
+PictureLoad SoftwarePlatform::LoadPicture(const std::string& path, const PictureLimits& limits) {
   Called("LoadPicture");
-  return memory_.LoadPicture(path);
+  return memory_.LoadPicture(path, limits);
 }
 
 }  // namespace dunmarrow

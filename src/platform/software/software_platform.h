@@ -34,7 +34,7 @@ class SoftwarePlatform : public Platform {
   void DeleteBitmap(Hbitmap bitmap) override;
   void DrawWindowLine(const WindowLine& line) override;
   std::string AppPath() override { return appPath_; }
-  PictureLoad LoadPicture(const std::string& path) override;
+  PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override;
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override { return memory_.Describe(bitmap); }
   void ReleasePicture(Hbitmap picture) override { memory_.ReleasePicture(picture); }
 

@@ -361,9 +361,9 @@ void Win32Platform::DrawWindowLine(const WindowLine& line) {
 
 // ---- Pictures -----------------------------------------------------------------------
 
-PictureLoad Win32Platform::LoadPicture(const std::string& path) {
-  const DecodeResult decoded = DecodeJpegFile(path);
-  if (!decoded.ok) return PictureLoad{Hbitmap::null, decoded.fault};
+PictureLoad Win32Platform::LoadPicture(const std::string& path, const PictureLimits& limits) {
+  const DecodeResult decoded = DecodeJpegFile(path, limits);
+  if (!decoded.ok) return RefusedPicture(decoded);
   const DecodedPicture& picture = decoded.picture;
 
   BITMAPINFO info{};

@@ -70,7 +70,7 @@ class Win32Platform final : public Platform {
   void DeleteBitmap(Hbitmap bitmap) override;
   void DrawWindowLine(const WindowLine& line) override;
   std::string AppPath() override { return appPath_; }
-  PictureLoad LoadPicture(const std::string& path) override;
+  PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override;
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
   void ReleasePicture(Hbitmap picture) override;
   void ShowStartupFault(const std::string& text) override;

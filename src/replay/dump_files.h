@@ -1,0 +1,30 @@
+// How the replay tool puts its dumps on disk: whole files or none.
+//
+//   - The output folder is made (when missing) and checked before the first pass: a file
+//     can be made in it, or the run does not start.
+//   - Each dump is written to a temporary name in the output folder (its own name followed
+//     by ".partial"), every write and the close checked, and only then renamed to its own
+//     name, which it replaces if a regular file has it. A file by that name is therefore
+//     always whole: the last complete dump, or none.
+//   - Something in the way of a dump's name that is not a regular file (a symbolic link,
+//     a FIFO, a folder, a device) is neither followed, nor opened, nor replaced: the
+//     write fails and says so.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace dunmarrow::replay {
+
+// Makes `folder` (and its parents) when missing and checks that a file can be made in
+// it. False, with `error` saying why ("... is not a folder", "... Permission denied").
+bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error);
+
+// Writes `bytes` as the file `name` in `folder`, whole or not at all. False, with `error`
+// saying why ("cannot write out/frame-000002.bmp: No space left on device").
+bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                   std::string& error);
+
+}  // namespace dunmarrow::replay
