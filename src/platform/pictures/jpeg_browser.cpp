@@ -8,9 +8,9 @@
 // @cwasm/jpeg-turbo: the library the Linux build decodes with, so that both builds read
 // the same pixels from the same files.
 //
-// Either way the program checks the file and its markers first, with the same limits
-// and the same words as the other decoders, and hands the decoder only pictures it
-// accepts; the decoder's red-green-blue-alpha rows come back top-down and are turned
+// Either way the program checks the file and its markers first, with the same checks
+// and the same words as the other decoders (RefuseBeforeDecoding), and hands the decoder
+// only pictures it accepts; the decoder's red-green-blue-alpha rows come back top-down and are turned
 // into the bottom-up blue-green-red layout of picture_decoder.h here.
 //
 // Files: a page may read them itself (Module.dunmarrowReadPicture: the files a user
@@ -114,42 +114,13 @@ EM_JS(void, TakeFault, (char* into, int capacity), {
   Module.dunmarrowFault = null;
 });
 
-constexpr int kMaxScans = 500;  // each scan passes over the whole picture again
-
 }  // namespace
 
-DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
-  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
-    return DecodeFault("not a JPEG file");
-  }
-  if (size > static_cast<std::size_t>(0x7FFFFFFF)) return DecodeFault("file too large for a picture");
-
-  const MarkerReading claims = ReadMarkers(data, size);
-  switch (claims.frame) {
-    case MarkerReading::Frame::None:
-      return DecodeFault("picture has no pixels");
-    case MarkerReading::Frame::Cut:
-      return DecodeFault("damaged JPEG data: the frame header is cut short");
-    case MarkerReading::Frame::AfterScan:
-      return DecodeFault("damaged JPEG data: the picture data comes before its frame header");
-    case MarkerReading::Frame::Found:
-      break;
-  }
+DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
+  MarkerReading claims;
+  if (auto refused = RefuseBeforeDecoding(data, size, limits, claims)) return std::move(*refused);
   const auto width = static_cast<std::uint64_t>(claims.width);
   const auto height = static_cast<std::uint64_t>(claims.height);
-  if (PictureTooLarge(width, height)) return PictureSizeFault(width, height);
-  if (width == 0 || height == 0) return DecodeFault("damaged JPEG data: the frame header claims no pixels");
-  if (claims.precision != 8) {
-    return DecodeFault("damaged JPEG data: " + std::to_string(claims.precision) + "-bit samples are not supported");
-  }
-  if (claims.components == 4) {
-    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
-  }
-  if (claims.components != 1 && claims.components != 3) {
-    return DecodeFault("damaged JPEG data: a picture of " + std::to_string(claims.components) + " colour components");
-  }
-  if (!claims.endMarker) return DecodeFault("damaged JPEG data: the picture data ends before its end marker");
-  if (claims.scans > kMaxScans) return DecodeFault("damaged JPEG data: Progressive JPEG image has more than 500 scans");
 
   int rows = 0;
   const int columns = UnderNode() ? DecodeNow(data, static_cast<int>(size), &rows)
@@ -185,8 +156,8 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
-DecodeResult DecodeJpegFile(const std::string& path) {
-  const int limit = static_cast<int>(kMaxDecodedBytes);
+DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits) {
+  const int limit = static_cast<int>(kMaxPictureFileBytes);
   const int length = UnderNode() ? ReadPictureFileNow(path.c_str(), limit) : ReadPictureFileInBrowser(path.c_str(), limit);
   if (length < 0) {
     switch (length) {
@@ -205,7 +176,7 @@ DecodeResult DecodeJpegFile(const std::string& path) {
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   TakeBytes(bytes.data());
-  return DecodeJpegBytes(bytes.data(), bytes.size());
+  return DecodeJpegBytes(bytes.data(), bytes.size(), limits);
 }
 
 }  // namespace dunmarrow

@@ -2,7 +2,6 @@
 // they say it, and what they read of the markers before a library decodes anything.
 #include <cstdio>
 
-#include "platform/host/host_files.h"
 #include "platform/pictures/picture_decoder.h"
 
 namespace dunmarrow {
@@ -165,14 +164,6 @@ std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::
     return DecodeFault(text);
   }
   return std::nullopt;
-}
-
-DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits) {
-  const FileContents file = ReadWholeFile(path, kMaxPictureFileBytes);
-  if (file.fault == FileContents::Fault::TooLarge) return DecodeFault("file too large for a picture");
-  if (file.fault != FileContents::Fault::None) return DecodeFault(FileFaultText(file));
-  if (file.bytes.empty()) return DecodeFault("file is empty");
-  return DecodeJpegBytes(file.bytes.data(), file.bytes.size(), limits);
 }
 
 }  // namespace dunmarrow
