@@ -47,6 +47,7 @@ EM_JS(int, PageNextEvent, (int* fields), {
   return 1;
 });
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.yield(); });
+EM_ASYNC_JS(void, PageWaitForInput, (int ms), { await Module.page.waitForInput(ms); });
 EM_ASYNC_JS(int, PageWaitForFlight, (), {
   Module.page.folderText = await Module.page.waitForFlight();
   return lengthBytesUTF8(Module.page.folderText) + 1;
@@ -165,6 +166,11 @@ void WebPlatform::MoveWindow(Point topLeft) { PageMoveWindow(topLeft.x, topLeft.
 void WebPlatform::CaptureMouse(bool on) { PageCapture(on ? 1 : 0); }
 
 void WebPlatform::SetCursorShape(CursorShape shape) { PageSetCursor(shape == CursorShape::Move ? 1 : 0); }
+
+void WebPlatform::WaitForEvents(std::uint32_t timeoutMs) {
+  Present();
+  PageWaitForInput(static_cast<int>(timeoutMs));
+}
 
 bool WebPlatform::PollEvent(WindowEvent& event) {
   if (!inRound_) {

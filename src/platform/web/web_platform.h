@@ -60,6 +60,8 @@ class WebPlatform final : public SoftwarePlatform {
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
   bool PollEvent(WindowEvent& event) override;
+  // Yields to the browser until input comes or the time is up (the page's timer).
+  void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
   explicit WebPlatform(const WindowRequest& request);

@@ -57,12 +57,20 @@
   let wakeFlight = null;
   let flying = false;        // from the program's start of a flight to its end
   let closing = false;       // a close request waits for the program
+  let woken = null;          // ends a wait for input (page.waitForInput) when input comes
   let ownFiles = new Map();  // the user's pictures by lower-case name
+
+  // A close request for the flight, handed over at its next round of messages.
+  function requestClose() {
+    if (!flying) return;
+    closing = true;
+    if (woken) woken();
+  }
 
   function askForFlight(folder) {
     wanted = folder;
     notice.hidden = true;
-    if (flying) closing = true;
+    requestClose();
     if (wakeFlight) {
       const wake = wakeFlight;
       wakeFlight = null;
@@ -78,7 +86,7 @@
 
   let stopped = false;  // the program itself stopped (Module.onAbort): only a reload helps
   again.addEventListener('click', () => (stopped ? location.reload() : askForFlight(lastFolder)));
-  closeButton.addEventListener('click', () => { if (flying) closing = true; });
+  closeButton.addEventListener('click', requestClose);
 
   function takeFiles(list) {
     if (!list || list.length === 0) return;
@@ -155,6 +163,7 @@
   function push(kind, button, e) {
     const [x, y] = windowPixel(e);
     queue.push({fields: [kind, button, e.buttons & 7, x, y], at: [Math.round(e.pageX), Math.round(e.pageY)]});
+    if (woken) woken();
   }
 
   canvas.addEventListener('pointerdown', (e) => {
@@ -326,6 +335,19 @@
       return e.fields;
     },
     yield() { return test ? test.yield() : yieldToBrowser(); },
+    // Gives the browser its turn until input comes or `ms` milliseconds have passed; at
+    // once when input, or a close, is already waiting (the test mode's input is its own).
+    waitForInput(ms) {
+      if (test || closing || queue.length > 0) return Promise.resolve();
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => woken(), ms);
+        woken = () => {
+          clearTimeout(timer);
+          woken = null;
+          resolve();
+        };
+      });
+    },
   };
 
   window.Module = {
