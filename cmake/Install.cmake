@@ -54,6 +54,32 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/dunmarrow.desktop DESTINATION share/applications)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/icons/hicolor DESTINATION share/icons)
 
+# A manual page for each program, made from its --help and --version (help2man) with the
+# sections in packaging/man/, compressed as Debian wants them.
+find_program(DUNMARROW_HELP2MAN help2man)
+if(DUNMARROW_HELP2MAN)
+  set(_dunmarrow_summary_dunmarrow "real-time terrain flight viewer drawn in software")
+  set(_dunmarrow_summary_dunmarrow-replay "fly the terrain viewer without a window and write its frames to files")
+  set(_dunmarrow_summary_dunmarrow-worldgen "paint a world of seven pictures for the terrain viewer")
+  set(_dunmarrow_pages)
+  foreach(_program IN LISTS _dunmarrow_programs)
+    set(_page ${CMAKE_BINARY_DIR}/man/${_program}.1)
+    add_custom_command(
+      OUTPUT ${_page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${DUNMARROW_HELP2MAN} --no-info --no-discard-stderr "--name=${_dunmarrow_summary_${_program}}"
+              --include=${PROJECT_SOURCE_DIR}/packaging/man/${_program}.h2m --output=${_page} $<TARGET_FILE:${_program}>
+      COMMAND gzip -9nf ${_page}
+      DEPENDS ${_program} ${PROJECT_SOURCE_DIR}/packaging/man/${_program}.h2m
+      COMMENT "Writing the manual page of ${_program}" VERBATIM)
+    list(APPEND _dunmarrow_pages ${_page}.gz)
+  endforeach()
+  add_custom_target(dunmarrow_manual_pages ALL DEPENDS ${_dunmarrow_pages})
+  install(FILES ${_dunmarrow_pages} DESTINATION share/man/man1)
+else()
+  message(STATUS "help2man not found: the programs' manual pages are not made (Debian: help2man)")
+endif()
+
 # The copyright file and the changelog, in Debian's forms (the changelog made from
 # CHANGELOG.md), compressed as Debian wants them.
 set(_dunmarrow_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)

@@ -60,7 +60,7 @@ TEST(ViewerCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     bool onOut;
     const char* starts;
   };
-  for (const Case& c : {Case{{"--help"}, 0, true, "usage: dunmarrow "}, Case{{"-h", "--bogus"}, 0, true, "usage: "},
+  for (const Case& c : {Case{{"--help"}, 0, true, "Usage: dunmarrow "}, Case{{"-h", "--bogus"}, 0, true, "Usage: "},
                         Case{{"--version"}, 0, true, "dunmarrow "}, Case{{"--scale", "9"}, 2, false, "dunmarrow: --scale"}}) {
     std::ostringstream out, err;
     const auto status = AnswerCommandLine(ParseViewerCommandLine(c.args).outcome, "dunmarrow", kViewerUsage, out, err);

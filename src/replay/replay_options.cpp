@@ -119,7 +119,7 @@ std::optional<DumpList> ParseDumpList(const std::string& text, std::string& erro
 }
 
 std::string Usage() {
-  return "usage: dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]\n"
+  return "Usage: dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]\n"
          "                        [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]\n"
          "  --passes N         passes of the frame loop to run, 1 to 1000000000 (required)\n"
          "  --pictures DIR     folder of the seven pictures (default: the executable's folder)\n"

@@ -3,7 +3,7 @@
 namespace dunmarrow {
 
 const char* const kViewerUsage =
-    "usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N]\n"
+    "Usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N]\n"
     "\n"
     "Flies over the landscape of seven pictures: interface.jpg, altitude.jpg,\n"
     "texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"

@@ -11,7 +11,8 @@
    (window_test.py --quick).
 2. CPack builds a .deb whose control data names the runtime libraries, whose files are
    /usr/lib/dunmarrow/... with each program linked into /usr/bin, the menu entry, the
-   icons at every size, the copyright file and the changelog; lintian finds no error in
+   icons at every size, a manual page for each program, the copyright file and the
+   changelog; lintian finds no error in
    it; and its viewer, unpacked, runs the same way.
 3. The package's generator makes a world of 1024 x 1024 cells in a folder of the user's,
    and the package's viewer flies it with --pictures (window_test.py --quick --pictures,
@@ -92,8 +93,10 @@ def main():
             link = os.path.join(prefix, "bin", program)
             check(os.path.islink(link) and os.readlink(link) == "../lib/dunmarrow/" + program,
                   "cmake --install links bin/%s to ../lib/dunmarrow/%s" % (program, program))
-        missing = [path for path in SHARED if not os.path.isfile(os.path.join(prefix, path))]
-        check(not missing, "cmake --install puts the menu entry, the icons and the copyright under share/",
+        pages = ["share/man/man1/%s.1.gz" % program for program in args.program]
+        missing = [path for path in SHARED + pages if not os.path.isfile(os.path.join(prefix, path))]
+        check(not missing, "cmake --install puts the menu entry, the icons, the manual pages and the copyright "
+              "under share/",
               "missing %s" % missing)
         if "dunmarrow" in args.program:
             window_test(os.path.join(prefix, "bin", "dunmarrow"))
@@ -120,8 +123,9 @@ def main():
         for program in args.program:
             check(paths.get("./usr/bin/" + program) == "../lib/dunmarrow/" + program,
                   "the package links /usr/bin/%s to ../lib/dunmarrow/%s" % (program, program))
-        missing = [path for path in SHARED if "./usr/" + path not in paths]
-        check(not missing, "the package holds the menu entry, the icons, the copyright and the changelog",
+        missing = [path for path in SHARED + pages if "./usr/" + path not in paths]
+        check(not missing, "the package holds the menu entry, the icons, the manual pages, the copyright and the "
+              "changelog",
               "missing %s" % missing)
         lintian = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True)
         errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]

@@ -699,7 +699,7 @@ def command_line_runs(report, session, args, workdir):
                               timeout=30)
 
     done = run("--help")
-    report.check(done.returncode == 0 and done.stdout.startswith("usage: dunmarrow ") and "--scale N" in done.stdout
+    report.check(done.returncode == 0 and done.stdout.startswith("Usage: dunmarrow ") and "--scale N" in done.stdout
                  and done.stderr == "", "--help prints the usage on stdout, status 0", repr(done.stdout[:80]))
     done = run("--version")
     report.check(done.returncode == 0 and re.fullmatch(r"dunmarrow \d+\.\d+\.\d+\n", done.stdout) is not None
@@ -707,7 +707,7 @@ def command_line_runs(report, session, args, workdir):
     for words in (["--bogus"], ["flight"], ["--scale", "5"], ["--low-cpu", "--pictures"]):
         done = run(*words)
         first, _, rest = done.stderr.partition("\n")
-        report.check(done.returncode == 2 and first.startswith("dunmarrow: ") and rest.startswith("usage: dunmarrow ")
+        report.check(done.returncode == 2 and first.startswith("dunmarrow: ") and rest.startswith("Usage: dunmarrow ")
                      and done.stdout == "", "`dunmarrow %s` is refused with one line and the usage, status 2" %
                      " ".join(words), "status %d, %r" % (done.returncode, first))
     report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by those runs")

@@ -284,7 +284,7 @@ run_exe() {  # run_exe NAME ARGS...: the exe from its folder; output in $work/NA
 version=$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 run_exe help --help
 status=$?
-if [ "$status" = 0 ] && tr -d '\r' <"$work/help.out" | head -1 | grep -q '^usage: dunmarrow '; then
+if [ "$status" = 0 ] && tr -d '\r' <"$work/help.out" | head -1 | grep -q '^Usage: dunmarrow '; then
   pass "--help prints the usage, status 0"
 else
   fail "--help: status $status, $(head -c 200 "$work/help.out")"
@@ -299,7 +299,7 @@ fi
 run_exe bogus --bogus
 status=$?
 if [ "$status" = 2 ] && [ "$(tr -d '\r' <"$work/bogus.err" | head -1)" = "dunmarrow: unknown option '--bogus'" ] &&
-  tr -d '\r' <"$work/bogus.err" | sed -n 2p | grep -q '^usage: dunmarrow ' && ! find_window '^Dunmarrow' >/dev/null; then
+  tr -d '\r' <"$work/bogus.err" | sed -n 2p | grep -q '^Usage: dunmarrow ' && ! find_window '^Dunmarrow' >/dev/null; then
   pass "a bad option is refused with one line and the usage, status 2, showing nothing"
 else
   fail "--bogus: status $status, $(head -c 200 "$work/bogus.err")"

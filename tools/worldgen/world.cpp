@@ -132,7 +132,7 @@ Fonts FindFonts() {
 }
 
 const char* const kUsage =
-    "usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+    "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
     "\n"
     "Paints a world for the Dunmarrow viewer: the seven pictures interface.jpg,\n"
     "altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
