@@ -80,14 +80,6 @@ std::int16_t ButtonValue(Uint8 button) {
   }
 }
 
-std::int16_t ButtonsHeld(Uint32 sdlState) {
-  std::int16_t held = 0;
-  if (sdlState & SDL_BUTTON_LMASK) held |= kLeftButton;
-  if (sdlState & SDL_BUTTON_RMASK) held |= kRightButton;
-  if (sdlState & SDL_BUTTON_MMASK) held |= kMiddleButton;
-  return held;
-}
-
 SDL_Scancode ScancodeOf(Key key) {
   switch (key) {
     case Key::Escape:
@@ -168,6 +160,9 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
     return {nullptr, NoDisplay("SDL offers no X11 video driver")};
   }
   SDL_StopTextInput();  // keys are polled, never typed
+  // The X server's own events come along as window-manager messages: the mouse's motion
+  // is taken from them (see PollEvent).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_Window* window = SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                               static_cast<unsigned>(request.width * request.scale),
@@ -338,9 +333,11 @@ bool SdlPlatform::KeyHeld(Key key) {
 }
 
 Point SdlPlatform::CursorPosition() {
-  // Asked of the X server itself: SDL's own global position is a copy it refreshes from
-  // raw input events, which may arrive after the motion event being handled, and a
-  // window dragged by a stale position would stop one step short of the cursor.
+  // Where the pointer was when the mouse event being handled happened, as the X server
+  // stamped it on the event. The drag reads it at the press and at each motion: read any
+  // later, when the program comes to the event, the pointer may have moved on, and a
+  // window dragged by such a reading keeps a wrong offset from the cursor.
+  if (eventCursorKnown_) return eventCursor_;
   Point p;
   if (QueryPointer(window_, p.x, p.y)) return p;
   SDL_GetGlobalMouseState(&p.x, &p.y);
@@ -399,11 +396,24 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
                             UnscaledOffset(e.button.x, scale_), UnscaledOffset(e.button.y, scale_)};
         return true;
       }
-      case SDL_MOUSEMOTION:
-        buttonsHeld_ = ButtonsHeld(e.motion.state);
-        event = WindowEvent{WindowEvent::Kind::MouseMove, 0, buttonsHeld_, UnscaledOffset(e.motion.x, scale_),
-                            UnscaledOffset(e.motion.y, scale_)};
+      case SDL_SYSWMEVENT: {
+        // The X server's mouse event, which comes before SDL's translation of it: its
+        // pointer position on the screen is kept for CursorPosition, and a motion is
+        // handed on from here. SDL's own motion events are not used: SDL leaves out a
+        // motion whose position in the window is the one it reported last, which is
+        // just what a window following the cursor in a drag produces, and a drag would
+        // stop short of where the cursor went.
+        X11MouseEvent x11;
+        if (!ReadX11MouseEvent(e.syswm.msg, x11)) break;
+        eventCursor_ = Point{x11.rootX, x11.rootY};
+        eventCursorKnown_ = true;
+        if (x11.kind != X11MouseEvent::Kind::Motion) break;
+        buttonsHeld_ = static_cast<std::int16_t>((x11.left ? kLeftButton : 0) | (x11.right ? kRightButton : 0) |
+                                                 (x11.middle ? kMiddleButton : 0));
+        event = WindowEvent{WindowEvent::Kind::MouseMove, 0, buttonsHeld_, UnscaledOffset(x11.x, scale_),
+                            UnscaledOffset(x11.y, scale_)};
         return true;
+      }
       default:
         break;
     }

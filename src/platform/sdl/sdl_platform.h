@@ -15,10 +15,12 @@
 //   - At a scale above 1 the X window is scale times larger: each rectangle put on the
 //     screen is first enlarged by nearest neighbour, the X shape is the region's own
 //     pixels enlarged the same way, and mouse events are brought back to window pixels.
-//   - Clock, keys, cursor, window position, capture and events come from SDL: the
-//     32-bit millisecond tick count, the keyboard state (seen while the window has the
-//     keyboard focus), the global mouse state, and the event queue, read without ever
-//     blocking; the low-cpu wait sleeps on the X connection (SDL_WaitEventTimeout).
+//   - Clock, keys, window position, capture and events come from SDL: the 32-bit
+//     millisecond tick count, the keyboard state (seen while the window has the
+//     keyboard focus), and the event queue, read without ever blocking; the low-cpu
+//     wait sleeps on the X connection (SDL_WaitEventTimeout). The mouse's motion and
+//     the cursor's place come from the X server's own events, which SDL hands on: the
+//     cursor is where the event being handled put it.
 //     SIGTERM and the window manager's close both arrive as a close request.
 //   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
 //     SIGHUP end the program with status 1, as does the loss of the display.
@@ -85,6 +87,8 @@ class SdlPlatform final : public SoftwarePlatform {
   bool shown_ = false;
   bool inRound_ = false;          // inside a round of PollEvent calls
   std::int16_t buttonsHeld_ = 0;  // sum of the button values held, as the events tell
+  Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
+  bool eventCursorKnown_ = false;
 };
 
 }  // namespace dunmarrow
