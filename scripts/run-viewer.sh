@@ -3,5 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" build
-"$root/scripts/build.sh" "$root/build" -DDUNMARROW_BUILD_TESTS=OFF -DDUNMARROW_BUILD_BENCH=OFF
-exec "$root/build/bin/dunmarrow"
+# A build folder of its own, so that build/ stays free for building by hand with the tests.
+"$root/scripts/build.sh" "$root/build-viewer" -DDUNMARROW_BUILD_TESTS=OFF -DDUNMARROW_BUILD_BENCH=OFF
+exec "$root/build-viewer/bin/dunmarrow" "$@"
