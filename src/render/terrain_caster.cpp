@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assets/water.h"
 #include "base/arithmetic.h"
 
 namespace dunmarrow {
@@ -38,7 +39,6 @@ void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops colu
   const Lighting lighting = LightingOf(form);
   const bool blnShade = lighting != Lighting::Day;
   const bool blnSpotlight = lighting == Lighting::Spotlight;
-  const Byte* bytHeight = form.bytHeight.data();
   const Byte* bytColour = form.bytColour.data();
   Byte* bytBuffer = buffer.data();
 
@@ -55,7 +55,8 @@ void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops colu
 
     for (Integer intStep = 0; intStep <= 128; ++intStep) {
       const Long lngCell = static_cast<Long>(MapCell(sngRayX, sngRayY, form.lngMapSize));
-      const Single sngCellHeight = bytHeight[lngCell];
+      // The cell's height of the moment: a water cell stands at its wave (assets/water.h).
+      const Single sngCellHeight = SeenHeight(form, static_cast<std::size_t>(lngCell));
       if (sngCellHeight > sngRayHeight) {
         Byte bytCell[3] = {bytColour[3 * lngCell], bytColour[3 * lngCell + 1], bytColour[3 * lngCell + 2]};
         if (blnShade) ShadeNight(bytCell, g, intStep, lngWidth, blnSpotlight);
