@@ -2,10 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define DUNMARROW_SSSE3 1
+#endif
 
 namespace dunmarrow {
+namespace {
+
+void SwapRedBluePlain(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, from += 3, to += 3) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
+#if defined(DUNMARROW_SSSE3)
+// Five pixels a shuffle: each sixteen bytes read give fifteen written (the sixteenth is
+// written over by the next five), so the vector part stops while six pixels remain.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::size_t i = 0;
+  for (; i + 6 <= pixels; i += 5, from += 15, to += 15) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), order));
+  }
+  SwapRedBluePlain(from, to, pixels - i);
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+#if defined(DUNMARROW_SSSE3)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    SwapRedBlueSsse3(from, to, pixels);
+    return;
+  }
+#endif
+  SwapRedBluePlain(from, to, pixels);
+}
 
 void WindowImage::Resize(std::int32_t width, std::int32_t height) {
+  stale_ = false;
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
@@ -48,8 +91,21 @@ bool WindowImage::RegionContains(Long x, Long y) const {
 }
 
 void WindowImage::SetLamps(std::span<const LampSpec> lamps) {
+  // While a full paint is pending it paints the new lamps itself, unless an old lamp lies
+  // where no new one does: that oval stays on the image until the next full paint.
+  const bool sameRects =
+      lamps.size() == lamps_.size() && std::equal(lamps.begin(), lamps.end(), lamps_.begin(), [](const LampSpec& a, const LampSpec& b) {
+        return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+      });
+  if (stale_ && !sameRects) Settle();
   lamps_.assign(lamps.begin(), lamps.end());
+  if (stale_) return;
   for (const LampSpec& lamp : lamps_) PaintRect(lamp.left, lamp.top, lamp.left + lamp.width, lamp.top + lamp.height);
+}
+
+void WindowImage::SetSkin(BgrSurface skin) {
+  Settle();  // a paint asked for before belongs to the skin of its time
+  skin_ = skin;
 }
 
 bool LampCovers(const LampSpec& lamp, Long px, Long py) {
@@ -68,33 +124,44 @@ bool LampCovers(const LampSpec& lamp, Long px, Long py) {
   return (dx * dx) / (rx * rx) + (dy * dy) / (ry * ry) <= 1.0;
 }
 
-void WindowImage::PaintAll() { PaintRect(0, 0, width_, height_); }
+void WindowImage::PaintAll() { stale_ = true; }
 
-void WindowImage::PaintRect(Long left, Long top, Long right, Long bottom) {
+void WindowImage::Settle() const {
+  if (!stale_) return;
+  stale_ = false;
+  PaintRect(0, 0, width_, height_);
+}
+
+void WindowImage::PaintRect(Long left, Long top, Long right, Long bottom) const {
   left = std::max<Long>(left, 0);
   top = std::max<Long>(top, 0);
   right = std::min<Long>(right, width_);
   bottom = std::min<Long>(bottom, height_);
+  if (left >= right) return;
   for (Long y = top; y < bottom; ++y) {
-    for (Long x = left; x < right; ++x) {
-      Rgb c{};
-      if (skin_.bits && x < skin_.width && y < skin_.height) {
-        const std::uint8_t* p = skin_.bits + static_cast<std::size_t>(skin_.height - 1 - y) * skin_.stride +
-                                static_cast<std::size_t>(x) * 3;
-        c = Rgb{p[2], p[1], p[0]};
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+    // Black, then the skin unscaled at (0, 0) where it reaches, then each lamp's span in
+    // this row, in the order given (a later lamp over an earlier one).
+    Long skinEnd = left;
+    if (skin_.bits && y < skin_.height) {
+      skinEnd = std::clamp<Long>(skin_.width, left, right);
+      const std::uint8_t* from = skin_.bits + static_cast<std::size_t>(skin_.height - 1 - y) * skin_.stride;
+      SwapRedBlue(from + static_cast<std::size_t>(left) * 3, row + static_cast<std::size_t>(left) * 3,
+                  static_cast<std::size_t>(skinEnd - left));
+    }
+    std::memset(row + static_cast<std::size_t>(skinEnd) * 3, 0, static_cast<std::size_t>(right - skinEnd) * 3);
+    for (const LampSpec& lamp : lamps_) {
+      if (y < lamp.top || y >= lamp.top + lamp.height) continue;
+      const Long x0 = std::max(left, lamp.left);
+      const Long x1 = std::min(right, lamp.left + lamp.width);
+      for (Long x = x0; x < x1; ++x) {
+        if (LampCovers(lamp, x, y)) Put(x, y, lamp.fill);
       }
-      for (const LampSpec& lamp : lamps_) {
-        if (x >= lamp.left && x < lamp.left + lamp.width && y >= lamp.top && y < lamp.top + lamp.height &&
-            LampCovers(lamp, x, y)) {
-          c = lamp.fill;
-        }
-      }
-      Put(x, y, c);
     }
   }
 }
 
-void WindowImage::Put(Long x, Long y, Rgb c) {
+void WindowImage::Put(Long x, Long y, Rgb c) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 3;
   p[0] = c.red;
@@ -104,11 +171,13 @@ void WindowImage::Put(Long x, Long y, Rgb c) {
 
 Rgb WindowImage::PixelAt(Long x, Long y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  Settle();
   const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 3;
   return Rgb{p[0], p[1], p[2]};
 }
 
 void WindowImage::DrawLine(const WindowLine& line) {
+  Settle();
   // Vertical lines only: the start row is drawn, the end row is not.
   const double x = std::floor(line.x0);
   if (!(x >= 0 && x < width_)) return;
@@ -125,6 +194,7 @@ void WindowImage::DrawLine(const WindowLine& line) {
 
 void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width, Long height, Long sourceX,
                            Long sourceY) {
+  Settle();
   // Clip the rectangle to both surfaces once, then copy row by row.
   const Long x0 = std::max({Long{0}, -x, -sourceX});
   const Long y0 = std::max({Long{0}, -y, -sourceY});
@@ -134,11 +204,7 @@ void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width,
     const std::uint8_t* s = source.bits + static_cast<std::size_t>(source.height - 1 - (sourceY + row)) * source.stride +
                             static_cast<std::size_t>(sourceX + x0) * 3;
     std::uint8_t* d = pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
-    for (Long col = x0; col < x1; ++col, s += 3, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+    if (x0 < x1) SwapRedBlue(s, d, static_cast<std::size_t>(x1 - x0));
   }
 }
 

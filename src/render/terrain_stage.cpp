@@ -1,0 +1,121 @@
+#include "render/terrain_stage.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "render/half_columns.h"
+
+namespace dunmarrow {
+
+// Threads that wait for a job, run their share and wait again. Run hands the job to every
+// thread, runs share 0 itself and returns when all shares are done.
+class ColumnPool {
+ public:
+  explicit ColumnPool(int threads) {
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
+  }
+  ~ColumnPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  void Run(const std::function<void(int share)>& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      pending_ = static_cast<int>(workers_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void Work(int share) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        job = job_;
+      }
+      (*job)(share);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--pending_ == 0) done_.notify_one();
+      }
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int pending_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+TerrainStage::TerrainStage() : cache_(kCacheSize) {}
+TerrainStage::~TerrainStage() = default;
+
+void TerrainStage::SetThreads(int threads) {
+  threads = std::clamp(threads, 1, kMaxThreads);
+  if (threads == Threads()) return;
+  pool_.reset();
+  if (threads > 1) pool_ = std::make_unique<ColumnPool>(threads);
+}
+
+int TerrainStage::Threads() const { return pool_ ? pool_->Threads() : 1; }
+
+const ColumnSteps& TerrainStage::Steps(Long heading, Long width) {
+  const Long columns = std::min<Long>(width, kViewWidth);
+  for (Long g = 0; g < columns; ++g) {
+    const std::int64_t angle = static_cast<std::int64_t>(heading) + g;
+    Direction& d = cache_[static_cast<std::size_t>(static_cast<std::uint64_t>(angle) % kCacheSize)];
+    if (d.angle != angle) d = Direction{angle, ColumnDirection(heading, g)};
+    steps_[static_cast<std::size_t>(g)] = d.step;
+  }
+  return steps_;
+}
+
+void TerrainStage::Draw(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
+  std::fill(columnTop.begin(), columnTop.end(), Byte{0});
+  if (kind_ == CastKind::Plain || !FastCastFits(form, buffer)) {
+    CastTerrain(form, buffer, columnTop);
+    if (form.blnHalfColumns) FillHalfColumns(form, buffer, columnTop);
+    return;
+  }
+  const ColumnSteps& steps = Steps(form.lngHeading, form.bmiBuffer.bmiHeader.biWidth);
+  const Long casts = std::min<Long>(CastColumns(form), kViewWidth);
+  if (!pool_) {
+    CastTerrainFast(form, buffer, columnTop, steps, 0, casts, kind_);
+  } else {
+    // Shares of whole groups of eight cast columns, the last share taking what is left.
+    const int shares = pool_->Threads();
+    const Long groups = (casts + 7) / 8;
+    pool_->Run([&](int share) {
+      const Long first = std::min<Long>(casts, groups * share / shares * 8);
+      const Long end = std::min<Long>(casts, groups * (share + 1) / shares * 8);
+      if (first < end) CastTerrainFast(form, buffer, columnTop, steps, first, end, kind_);
+    });
+  }
+  if (form.blnHalfColumns) FillHalfColumnsFast(form, buffer, columnTop, kind_);
+}
+
+}  // namespace dunmarrow
