@@ -57,7 +57,7 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #define DUNMARROW_FAST_CAST 1
 #include <immintrin.h>
-#define DUNMARROW_AVX2 __attribute__((target("avx2")))
+#define DUNMARROW_AVX2 __attribute__((target("avx2,fma")))
 #endif
 
 namespace dunmarrow {
@@ -94,6 +94,7 @@ constexpr int kSteps = kLastStep + 1;
 struct StepTables {
   std::array<Single, kSteps> gap{};         // sngRowGap at step k
   std::array<double, kSteps> inverseGap{};  // 1 / gap, for the estimate of shortcut 5
+  std::array<Single, kSteps> inverseGapSingle{};  // the same as Singles, for the eight lanes
   std::array<Single, kSteps> sight{};       // sngRayHeight at step k before any hit
   Single slope = 0;                         // sngRaySlope before any hit
   Integer firstHit = 0;                     // the first step whose line of sight lies below 255
@@ -113,6 +114,7 @@ StepTables BuildTables() {
   for (Integer k = 0; k < kSteps; ++k) {
     t.gap[static_cast<std::size_t>(k)] = gap;
     t.inverseGap[static_cast<std::size_t>(k)] = gap > 0 ? 1.0 / static_cast<double>(gap) : 0.0;
+    t.inverseGapSingle[static_cast<std::size_t>(k)] = static_cast<Single>(t.inverseGap[static_cast<std::size_t>(k)]);
     t.sight[static_cast<std::size_t>(k)] = sight;
     if (sight < 255 && t.firstHit == kSteps) t.firstHit = k;
     gap = gap + kRowStep;
@@ -265,37 +267,42 @@ void CastColumnBaseline(const Frame& f, const StepTables& t, Long cast, ColumnTo
 
 // ---- eight columns at a time -----------------------------------------------------------
 
-// The four lanes of a double comparison as four Long masks (-1 where true).
-DUNMARROW_AVX2 inline __m128i PackMask(__m256d m) {
-  const __m256 s = _mm256_castpd_ps(m);
-  return _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1), _MM_SHUFFLE(2, 0, 2, 0)));
+// The rows of a hit in eight Single lanes, with fused multiply-adds. A fused a * b + c is
+// the exact value rounded once to a Single; for j * G + H (every operand a multiple of
+// 2^-28 below 2^13, shortcut 5) that is exactly the Single the plain loop stores after j
+// rows, and rounding keeps order: if the rounded sum lies above h (a whole number, itself
+// a Single) the exact sum does, if below it does not. Only a rounded sum equal to h leaves
+// the question open; such lanes are settled in double (RowsAtHit) by the caller.
+//
+// The estimate j0 = trunc((h - H) / G) + 1 in Singles is within one of the true count: the
+// quotient is at most 1151 / 0.65 (G is 0.65 or more from step 13 on) and its error below
+// 0.001. So j0, one more or one less, and the two sums at j0 - 1 and j0 decide it.
+struct LaneRows {
+  __m256 rows;   // the rows drawn, 0 in lanes without a hit
+  __m256 sight;  // the line of sight after them (unchanged without a hit)
+  __m256 open;   // lanes whose count the Singles could not settle
+};
+
+DUNMARROW_AVX2 inline LaneRows RowsAtHit8(__m256 h, __m256 sight, __m256 hit, __m256 gap, __m256 inverseGap) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 j0 = _mm256_cvtepi32_ps(
+      _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(h, sight), inverseGap)), _mm256_set1_epi32(1)));
+  const __m256 below = _mm256_fmadd_ps(_mm256_sub_ps(j0, one), gap, sight);  // H + (j0 - 1) G
+  const __m256 at = _mm256_fmadd_ps(j0, gap, sight);                          // H + j0 G
+  const __m256 above = _mm256_fmadd_ps(_mm256_add_ps(j0, one), gap, sight);   // H + (j0 + 1) G
+  const __m256 few = _mm256_cmp_ps(at, h, _CMP_NGT_UQ);    // j0 rows do not pass h: one more
+  const __m256 many = _mm256_cmp_ps(below, h, _CMP_GT_OQ); // j0 - 1 rows already do: one less
+  LaneRows r;
+  r.rows = _mm256_and_ps(
+      _mm256_blendv_ps(_mm256_blendv_ps(j0, _mm256_add_ps(j0, one), few), _mm256_sub_ps(j0, one), many), hit);
+  r.sight = _mm256_blendv_ps(sight, _mm256_blendv_ps(_mm256_blendv_ps(at, above, few), below, many), hit);
+  r.open = _mm256_and_ps(hit, _mm256_or_ps(_mm256_cmp_ps(at, h, _CMP_EQ_OQ), _mm256_cmp_ps(below, h, _CMP_EQ_OQ)));
+  return r;
 }
 
-// Shortcut 5 in four double lanes: the rows of a hit, given h and H as doubles.
-DUNMARROW_AVX2 inline __m128i RowsAtHit4(__m256d h, __m256d sight, __m256d gap, __m256d inverseGap) {
-  const __m128i estimate = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, sight), inverseGap)),
-                                         _mm_set1_epi32(1));
-  const __m256d j = _mm256_cvtepi32_pd(estimate);
-  // Too few when H + j G does not pass h; too many when H + (j - 1) G already does.
-  const __m256d few = _mm256_cmp_pd(_mm256_add_pd(sight, _mm256_mul_pd(j, gap)), h, _CMP_NGT_UQ);
-  const __m256d many =
-      _mm256_cmp_pd(_mm256_add_pd(sight, _mm256_mul_pd(_mm256_sub_pd(j, _mm256_set1_pd(1.0)), gap)), h, _CMP_GT_OQ);
-  // The masks are -1 where true: subtracting adds a row, adding takes one away.
-  return _mm_add_epi32(_mm_sub_epi32(estimate, PackMask(few)), PackMask(many));
-}
-
-// v + j * step for eight Singles v, eight row counts j and one double step per half (or a
-// step per lane), in double, stored as Singles.
-DUNMARROW_AVX2 inline __m256 AddRows(__m256 v, __m256i j, __m256d stepLow, __m256d stepHigh) {
-  const __m256d low = _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)),
-                                    _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(j)), stepLow));
-  const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)),
-                                     _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(j, 1)), stepHigh));
-  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
-}
-
-// ShadeByte in eight lanes: each byte times the lane's shade plus the haze, rounded half to
-// even (the default rounding mode) and kept at most 255 (it is never negative).
+// ShadeByte in eight lanes: each byte times the lane's shade plus the haze, in double as
+// the plain rules compute it, rounded half to even (the default rounding mode) and kept
+// at most 255 (it is never negative).
 DUNMARROW_AVX2 inline __m256i ShadeBytes8(__m256i bytes, __m256 shade, __m256d haze) {
   const __m128i low = _mm256_cvtpd_epi32(_mm256_add_pd(
       _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(bytes)), _mm256_cvtps_pd(_mm256_castps256_ps128(shade))),
@@ -306,7 +313,90 @@ DUNMARROW_AVX2 inline __m256i ShadeBytes8(__m256i bytes, __m256 shade, __m256d h
   return _mm256_min_epi32(_mm256_set_m128i(high, low), _mm256_set1_epi32(255));
 }
 
+// A group's rows are drawn into a scratch column per lane (blue, green, red and a spare
+// byte per row), where a hit stores eight rows at once whatever it covers: the rows above
+// it are drawn over by the next hit or lie above the column's top and are never copied.
+// At the end the columns go to the buffer row by row.
+constexpr int kScratchRows = 192;  // rows 0 to 179, and the eight of a store from row 180
+constexpr int kLastScratchRow = kScratchRows - 8;
+
+// The eight lanes of row r of the scratch columns, as 24 bytes: eight pixels of the buffer.
+DUNMARROW_AVX2 inline void StorePixels8(Byte* to, __m256i bgrx) {
+  const __m256i packed = _mm256_permutevar8x32_epi32(
+      _mm256_shuffle_epi8(bgrx, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                                 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)),
+      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+DUNMARROW_AVX2 void CopyScratchOut(const Frame& f, Long firstCast, const std::uint32_t (*scratch)[kScratchRows],
+                                   const std::int32_t* top) {
+  const Long g0 = firstCast * f.columnStep;
+  Long common = top[0];
+  for (int i = 1; i < 8; ++i) common = std::min<Long>(common, top[i]);
+  Long r = 0;
+  if (f.columnStep == 1) {
+    // Rows every lane reaches: eight rows of eight lanes turned around at a time.
+    for (; r + 8 <= common; r += 8) {
+      __m256i v[8];
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&scratch[i][r]));
+      const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
+      const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+      const __m256i t4 = _mm256_unpacklo_epi32(v[4], v[5]), t5 = _mm256_unpackhi_epi32(v[4], v[5]);
+      const __m256i t6 = _mm256_unpacklo_epi32(v[6], v[7]), t7 = _mm256_unpackhi_epi32(v[6], v[7]);
+      const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+      const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+      const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+      const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+      const __m256i rows[8] = {_mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
+                               _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
+                               _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
+                               _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+      for (int k = 0; k < 8; ++k) {
+        StorePixels8(f.pixels + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(f.rowBytes) + 3 * static_cast<std::size_t>(g0),
+                     rows[k]);
+      }
+    }
+  }
+  if (f.columnStep == 2) {
+    // Half columns: the eight pixels lie in every second column of 48 bytes; the odd
+    // columns between them are stored back as they were.
+    const __m128i take0 = _mm_setr_epi8(0, 1, 2, -1, -1, -1, 4, 5, 6, -1, -1, -1, 8, 9, 10, -1);
+    const __m128i take1low = _mm_setr_epi8(-1, -1, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i take1high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1, 4, 5);
+    const __m128i take2 = _mm_setr_epi8(6, -1, -1, -1, 8, 9, 10, -1, -1, -1, 12, 13, 14, -1, -1, -1);
+    const __m128i even0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0);
+    const __m128i even1 = _mm_setr_epi8(0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1);
+    const __m128i even2 = _mm_setr_epi8(-1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0);
+    for (; r < common; ++r) {
+      const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&scratch[0][r]),
+                                         _mm256_setr_epi32(0, kScratchRows, 2 * kScratchRows, 3 * kScratchRows,
+                                                           4 * kScratchRows, 5 * kScratchRows, 6 * kScratchRows,
+                                                           7 * kScratchRows),
+                                         4);
+      const __m128i low = _mm256_castsi256_si128(v);
+      const __m128i high = _mm256_extracti128_si256(v, 1);
+      __m128i* at = reinterpret_cast<__m128i*>(f.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(f.rowBytes) +
+                                               3 * static_cast<std::size_t>(g0));
+      const __m128i p0 = _mm_shuffle_epi8(low, take0);
+      const __m128i p1 = _mm_or_si128(_mm_shuffle_epi8(low, take1low), _mm_shuffle_epi8(high, take1high));
+      const __m128i p2 = _mm_shuffle_epi8(high, take2);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(even0, p0), _mm_andnot_si128(even0, _mm_loadu_si128(at))));
+      _mm_storeu_si128(at + 1, _mm_or_si128(_mm_and_si128(even1, p1), _mm_andnot_si128(even1, _mm_loadu_si128(at + 1))));
+      _mm_storeu_si128(at + 2, _mm_or_si128(_mm_and_si128(even2, p2), _mm_andnot_si128(even2, _mm_loadu_si128(at + 2))));
+    }
+  }
+  // The rest pixel by pixel: each lane up to its own top.
+  for (int i = 0; i < 8; ++i) {
+    Byte* pixel = f.pixels + 3 * static_cast<std::size_t>(g0 + i * f.columnStep) +
+                  static_cast<std::size_t>(r) * static_cast<std::size_t>(f.rowBytes);
+    for (Long row = r; row < top[i]; ++row, pixel += f.rowBytes) std::memcpy(pixel, &scratch[i][row], 3);
+  }
+}
+
 DUNMARROW_AVX2 void CastGroupAvx2(const Frame& f, const StepTables& t, Long firstCast, ColumnTops columnTop) {
+  alignas(32) std::uint32_t scratch[8][kScratchRows];
   const __m256 stepX = _mm256_loadu_ps(&f.stepX[static_cast<std::size_t>(firstCast)]);
   const __m256 stepY = _mm256_loadu_ps(&f.stepY[static_cast<std::size_t>(firstCast)]);
   __m256 rayX = _mm256_set1_ps(f.camX);
@@ -327,8 +417,8 @@ DUNMARROW_AVX2 void CastGroupAvx2(const Frame& f, const StepTables& t, Long firs
   const __m128i shift = _mm_cvtsi32_si128(f.shift);
   const __m256i lastWord = _mm256_set1_epi32(f.cells - 3);
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i rowsLeft = _mm256_set1_epi32(f.rows);
-  const __m256d rowStep = _mm256_set1_pd(static_cast<double>(kRowStep));
+  const __m256i rowLimit = _mm256_set1_epi32(kLastScratchRow);
+  const __m256 rowStep = _mm256_set1_ps(kRowStep);
   alignas(32) std::int32_t firstRow[8];
   alignas(32) std::int32_t count[8];
   alignas(32) std::int32_t colour[8];
@@ -352,20 +442,39 @@ DUNMARROW_AVX2 void CastGroupAvx2(const Frame& f, const StepTables& t, Long firs
         h = _mm256_or_si256(h, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), f.wave.data(), slot, water, 4));
       }
     }
-    const __m256 hit = _mm256_cmp_ps(_mm256_cvtepi32_ps(h), sight, _CMP_GT_OQ);
-    int hits = _mm256_movemask_ps(hit);
-    if (hits != 0) {
-      const __m256d gap = _mm256_set1_pd(t.gap[kk]);
-      const __m256d inverseGap = _mm256_set1_pd(t.inverseGap[kk]);
-      const __m128i low = RowsAtHit4(_mm256_cvtepi32_pd(_mm256_castsi256_si128(h)),
-                                     _mm256_cvtps_pd(_mm256_castps256_ps128(sight)), gap, inverseGap);
-      const __m128i high = RowsAtHit4(_mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1)),
-                                      _mm256_cvtps_pd(_mm256_extractf128_ps(sight, 1)), gap, inverseGap);
-      __m256i rows = _mm256_and_si256(_mm256_set_m128i(high, low), _mm256_castps_si256(hit));
-      rows = _mm256_min_epi32(rows, _mm256_sub_epi32(rowsLeft, row));
-      // Lanes without a hit add no rows: v + 0 * step is v.
-      slope = AddRows(slope, rows, rowStep, rowStep);
-      sight = AddRows(sight, rows, gap, gap);
+    const __m256 cell = _mm256_cvtepi32_ps(h);
+    const __m256 hit = _mm256_cmp_ps(cell, sight, _CMP_GT_OQ);
+    if (_mm256_movemask_ps(hit) != 0) {
+      const LaneRows lr = RowsAtHit8(cell, sight, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
+      __m256i rows = _mm256_cvtps_epi32(lr.rows);
+      __m256 newSight = lr.sight;
+      // Lanes without a hit add no rows: S + 0 * 0.05 is S.
+      __m256 newSlope = _mm256_fmadd_ps(lr.rows, rowStep, slope);
+      if (int open = _mm256_movemask_ps(lr.open); open != 0) {
+        alignas(32) float cells[8], sights[8], slopes[8], newSights[8], newSlopes[8];
+        alignas(32) std::int32_t counts[8];
+        _mm256_store_ps(cells, cell);
+        _mm256_store_ps(sights, sight);
+        _mm256_store_ps(slopes, slope);
+        _mm256_store_ps(newSights, newSight);
+        _mm256_store_ps(newSlopes, newSlope);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(counts), rows);
+        for (; open != 0; open &= open - 1) {
+          const int i = __builtin_ctz(static_cast<unsigned>(open));
+          const double gap = t.gap[kk];
+          counts[i] = RowsAtHit(cells[i], sights[i], gap, t.inverseGap[kk]);
+          newSights[i] = static_cast<Single>(static_cast<double>(sights[i]) + counts[i] * gap);
+          newSlopes[i] = static_cast<Single>(static_cast<double>(slopes[i]) + counts[i] * static_cast<double>(kRowStep));
+        }
+        rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
+        newSight = _mm256_load_ps(newSights);
+        newSlope = _mm256_load_ps(newSlopes);
+      }
+      // The rows never pass 180 (see the limits of the cast); the bound keeps the scratch
+      // columns safe all the same.
+      rows = _mm256_min_epi32(rows, _mm256_sub_epi32(rowLimit, row));
+      sight = newSight;
+      slope = newSlope;
 
       const __m256i triple = _mm256_add_epi32(_mm256_add_epi32(n, n), n);
       __m256i bgr = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(f.colour), triple,
@@ -383,29 +492,34 @@ DUNMARROW_AVX2 void CastGroupAvx2(const Frame& f, const StepTables& t, Long firs
         bgr = _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
       }
       _mm256_store_si256(reinterpret_cast<__m256i*>(firstRow), row);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(count), rows);
       _mm256_store_si256(reinterpret_cast<__m256i*>(colour), bgr);
-      row = _mm256_add_epi32(row, rows);
-      while (hits != 0) {
-        const int i = __builtin_ctz(static_cast<unsigned>(hits));
-        hits &= hits - 1;
-        const std::size_t g = static_cast<std::size_t>((firstCast + i) * f.columnStep);
-        WriteRows(f.pixels + static_cast<std::size_t>(firstRow[i]) * static_cast<std::size_t>(f.rowBytes) + 3 * g,
-                  f.rowBytes, count[i], static_cast<std::uint32_t>(colour[i]));
+      // Eight rows from each lane's row; a lane without a hit writes only above its top.
+      for (int i = 0; i < 8; ++i) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&scratch[i][firstRow[i]]), _mm256_set1_epi32(colour[i]));
       }
+      if (int tall = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rows, _mm256_set1_epi32(8))));
+          tall != 0) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(count), rows);
+        for (; tall != 0; tall &= tall - 1) {
+          const int i = __builtin_ctz(static_cast<unsigned>(tall));
+          for (int r = 8; r < count[i]; ++r) scratch[i][firstRow[i] + r] = static_cast<std::uint32_t>(colour[i]);
+        }
+      }
+      row = _mm256_add_epi32(row, rows);
     }
     rayX = _mm256_add_ps(rayX, stepX);
     rayY = _mm256_add_ps(rayY, stepY);
     sight = _mm256_add_ps(sight, slope);
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(firstRow), row);
+  CopyScratchOut(f, firstCast, scratch, firstRow);
   for (int i = 0; i < 8; ++i) {
     if (firstRow[i] > 0) columnTop[static_cast<std::size_t>((firstCast + i) * f.columnStep)] = static_cast<Byte>(firstRow[i]);
   }
 }
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
 }
 
@@ -481,13 +595,22 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
                           _mm_load_si128(reinterpret_cast<const __m128i*>(pattern[2]))};
   for (Long r = 0; r <= common; ++r) {
     Byte* line = buffer.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(rowBytes);
+    // Each sixteen's neighbours are read before the sixteen before it is stored: the
+    // reads overlap that store, and a read that waits for a store is slow.
     Long x = first;
-    for (int p = 0; x + 16 <= end; x += 16, p = p == 2 ? 0 : p + 1) {
-      const __m128i mean = MeanHalfEven(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x - 3)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 3)));
-      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
-                       _mm_or_si128(_mm_and_si128(odd[p], mean), _mm_andnot_si128(odd[p], keep)));
+    __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x - 3));
+    __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 3));
+    __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+    for (int p = 0; x + 16 <= end; p = p == 2 ? 0 : p + 1) {
+      const __m128i out = _mm_or_si128(_mm_and_si128(odd[p], MeanHalfEven(left, right)), _mm_andnot_si128(odd[p], keep));
+      const Long next = x + 16;
+      if (next + 16 <= end) {
+        left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + next - 3));
+        right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + next + 3));
+        keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + next));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), out);
+      x = next;
     }
     for (; x < end; ++x) {
       if ((x / 3) % 2 == 1) line[x] = Mean(form, line[x - 3], line[x + 3]);
