@@ -1,6 +1,7 @@
 // Whole frames pinned: replay flights over the default world compared with the golden
 // results kept in tests/golden/flights.txt. Beside it, tests/golden/frames/ keeps the
-// expected back buffer of every golden pass as a PNG; when a frame's hash differs, the
+// expected back buffer of every golden pass as a PNG; the window image is compared by its
+// decoded pixels, whatever encoder wrote the file. When a frame's hash differs, the
 // test writes the expected and the actual frame as pictures next to the dumps and names
 // the pass and the first pixel that differs.
 #include <gtest/gtest.h>
@@ -91,6 +92,18 @@ bool WritePng(const std::filesystem::path& path, const Picture& p) {
   return png_image_write_to_file(&image, path.string().c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
 }
 
+// The window image of a pass as its decoded pixels: top-down rows of red, green, blue and
+// alpha. The golden results hash these, not the file's bytes, which depend on the encoder.
+std::string WindowPixels(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return "unreadable " + path.string();
+  image.format = PNG_FORMAT_RGBA;
+  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "undecodable " + path.string();
+  return pixels;
+}
+
 std::optional<Picture> ReadPng(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -171,7 +184,7 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
                     static_cast<unsigned long long>(pass),
                     static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("frame", pass, "bmp")))),
                     static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("state", pass, "json")))),
-                    static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("window", pass, "png")))));
+                    static_cast<unsigned long long>(Fnv1a(WindowPixels(out / DumpName("window", pass, "png")))));
       fresh += std::string(line) + "\n";
       const std::string key = std::string(flight.name) + " " + std::to_string(pass);
       const std::string frame = Slurp(out / DumpName("frame", pass, "bmp"));
