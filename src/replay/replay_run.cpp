@@ -111,6 +111,10 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
       }
       if (options.window) {
         const std::vector<std::uint8_t> png = WindowPng(platform.Window());
+        if (png.empty()) {
+          err << "dunmarrow-replay: cannot encode the window image of pass " << pass << "\n";
+          return false;
+        }
         if (!WriteFile(outDir / DumpName("window", pass, "png"), png.data(), png.size(), err)) return false;
       }
     }

@@ -46,6 +46,12 @@ class WindowImage {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   bool RegionContains(Long x, Long y) const;
+  // The region as one span [first, last) of columns per row; rows outside it are empty.
+  struct Span {
+    Long first = 0;
+    Long last = 0;
+  };
+  Span RegionSpan(Long y) const { return y < 0 || y >= height_ ? Span{} : region_[static_cast<std::size_t>(y)]; }
   const std::vector<LampSpec>& Lamps() const { return lamps_; }
   Rgb PixelAt(Long x, Long y) const;
   const std::vector<std::uint8_t>& Rgb24() const {  // top-down, R G B
@@ -66,11 +72,6 @@ class WindowImage {
   mutable bool stale_ = false;  // a full paint is pending
   BgrSurface skin_;
   std::vector<LampSpec> lamps_;
-  // The region as one span [first, last) of columns per row; rows outside it are empty.
-  struct Span {
-    Long first = 0;
-    Long last = 0;
-  };
   std::vector<Span> region_;
 };
 
