@@ -36,7 +36,7 @@ class TerrainStage {
   void SetKind(CastKind kind) { kind_ = kind; }
   CastKind Kind() const { return kind_; }
   // 1 to kMaxThreads threads for the cast; 1 (the default) starts none.
-  static constexpr int kMaxThreads = 64;
+  static constexpr int kMaxThreads = 64;  // replay::kMaxThreads says the same
   void SetThreads(int threads);
   int Threads() const;
 

@@ -124,6 +124,7 @@ std::optional<DumpList> ParseDumpList(const std::string& text, std::string& erro
 std::string Usage() {
   return "usage: dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]\n"
          "                        [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]\n"
+         "                        [--threads N]\n"
          "  --passes N         passes of the frame loop to run, 1 to 1000000000 (required)\n"
          "  --pictures DIR     folder of the seven pictures (default: the executable's folder)\n"
          "  --script FILE      scripted input: lines 'FROM[-TO] hold KEY...|click I|close'\n"
@@ -132,7 +133,9 @@ std::string Usage() {
          "                     (default: the last pass run)\n"
          "  --window           also write the whole window image of each dumped pass\n"
          "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
-         "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n";
+         "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n"
+         "  --threads N        threads that share the columns of each frame, 1 to 64 (default 1);\n"
+         "                     every number draws the same frames\n";
 }
 
 OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -154,7 +157,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
     if (arg == "--window") {
       o.window = true;
     } else if (arg == "--passes" || arg == "--pictures" || arg == "--script" || arg == "--out" ||
-               arg == "--dump" || arg == "--clock-start" || arg == "--pass-ms") {
+               arg == "--dump" || arg == "--clock-start" || arg == "--pass-ms" || arg == "--threads") {
       if (!value(v)) return fail(arg + " needs a value");
       if (arg == "--passes") {
         const auto n = ParseNumber(v);
@@ -179,6 +182,10 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
         const auto n = ParseNumber(v);
         if (!n || *n > 4294967295ull) return fail("--clock-start takes a number from 0 to 4294967295, not '" + v + "'");
         o.clockStart = static_cast<std::uint32_t>(*n);
+      } else if (arg == "--threads") {
+        const auto n = ParseNumber(v);
+        if (!n || *n < 1 || *n > kMaxThreads) return fail("--threads takes a number from 1 to 64, not '" + v + "'");
+        o.threads = static_cast<int>(*n);
       } else {
         const auto n = ParseNumber(v);
         if (!n || *n < 1 || *n > 100000) return fail("--pass-ms takes a number from 1 to 100000, not '" + v + "'");
