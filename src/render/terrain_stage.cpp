@@ -1,6 +1,8 @@
 #include "render/terrain_stage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -12,6 +14,11 @@ namespace dunmarrow {
 
 // Threads that wait for a job, run their share and wait again. Run hands the job to every
 // thread, runs share 0 itself and returns when all shares are done.
+//
+// Frames follow each other closely in the replay tool and the benchmark, so a thread
+// that has run its share first waits by spinning (yielding) for up to a millisecond, and
+// only then sleeps on the condition variable: a sleeping thread takes tens of
+// microseconds to wake, a good part of a frame.
 class ColumnPool {
  public:
   explicit ColumnPool(int threads) {
@@ -20,7 +27,7 @@ class ColumnPool {
   ~ColumnPool() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      stop_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
@@ -28,47 +35,46 @@ class ColumnPool {
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
   void Run(const std::function<void(int share)>& job) {
+    job_ = &job;
+    pending_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
-      pending_ = static_cast<int>(workers_.size());
-      ++generation_;
+      std::lock_guard<std::mutex> lock(mutex_);  // a thread about to sleep sees the new job
     }
     wake_.notify_all();
     job(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    job_ = nullptr;
+    while (pending_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }
 
  private:
   void Work(int share) {
     std::uint64_t seen = 0;
     for (;;) {
-      const std::function<void(int)>* job = nullptr;
-      {
+      std::uint64_t now = generation_.load(std::memory_order_acquire);
+      const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+      while (now == seen && !stop_.load() && std::chrono::steady_clock::now() < spinUntil) {
+        std::this_thread::yield();
+        now = generation_.load(std::memory_order_acquire);
+      }
+      if (now == seen) {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        job = job_;
+        wake_.wait(lock, [&] { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; });
+        now = generation_.load(std::memory_order_acquire);
       }
-      (*job)(share);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--pending_ == 0) done_.notify_one();
-      }
+      if (stop_.load()) return;
+      seen = now;
+      (*job_)(share);
+      pending_.fetch_sub(1, std::memory_order_acq_rel);
     }
   }
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(int)>* job_ = nullptr;
-  int pending_ = 0;
-  std::uint64_t generation_ = 0;
-  bool stop_ = false;
+  const std::function<void(int)>* job_ = nullptr;  // published by the release of generation_
+  std::atomic<int> pending_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> stop_{false};
 };
 
 TerrainStage::TerrainStage() : cache_(kCacheSize) {}

@@ -1,8 +1,6 @@
 #include "replay/dumps.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "render/back_buffer.h"
 #include "replay/png_file.h"
@@ -104,29 +102,8 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
 }
 
 std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
-  const std::uint32_t w = static_cast<std::uint32_t>(window.Width());
-  const std::vector<std::uint8_t>& rgb = window.Rgb24();
-  // Each row: the image's pixels, alpha 255 inside the region's span of the row, 0 outside.
-  // A pixel is read as four bytes, the fourth being the next pixel's (or, for the last
-  // pixel of a row, its own three read singly).
-  return EncodeRgbaPng(w, static_cast<std::uint32_t>(window.Height()), [&](std::uint32_t y, std::uint8_t* row) {
-    const std::uint8_t* from = rgb.data() + static_cast<std::size_t>(y) * w * 3;
-    std::uint32_t x = 0;
-    for (; x + 1 < w; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, from + 3 * x, 4);
-      pixel &= 0x00FFFFFFu;
-      std::memcpy(row + 4 * x, &pixel, 4);
-    }
-    for (; x < w; ++x) {
-      const std::uint8_t last[4] = {from[3 * x], from[3 * x + 1], from[3 * x + 2], 0};
-      std::memcpy(row + 4 * x, last, 4);
-    }
-    const WindowImage::Span span = window.RegionSpan(static_cast<Long>(y));
-    for (Long a = std::max<Long>(span.first, 0); a < std::min<Long>(span.last, static_cast<Long>(w)); ++a) {
-      row[4 * static_cast<std::size_t>(a) + 3] = 255;
-    }
-  });
+  return EncodeRgbaPng(static_cast<std::uint32_t>(window.Width()), static_cast<std::uint32_t>(window.Height()),
+                       [&](std::uint32_t y, std::uint8_t* row) { window.RgbaRow(static_cast<Long>(y), row); });
 }
 
 std::string DumpName(const char* stem, std::uint64_t pass, const char* extension) {

@@ -34,12 +34,64 @@ __attribute__((target("ssse3"))) void SwapRedBlueSsse3(const std::uint8_t* from,
 }
 #endif
 
+void RgbaRowPlain(const std::uint8_t* from, std::uint8_t* to, Long width, Long first, Long last) {
+  for (Long x = 0; x < width; ++x, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = x >= first && x < last ? 255 : 0;
+  }
+}
+
+#if defined(DUNMARROW_SSSE3)
+// Four pixels a shuffle, their alpha from comparing their columns with the span. Each
+// read takes sixteen bytes for twelve, so the last two pixels of a row are left to the
+// plain loop: the reads never pass the row's end.
+__attribute__((target("ssse3"))) void RgbaRowSsse3(const std::uint8_t* from, std::uint8_t* to, Long width, Long first,
+                                                   Long last) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i before = _mm_set1_epi32(first - 1);
+  const __m128i after = _mm_set1_epi32(last);
+  __m128i column = _mm_setr_epi32(0, 1, 2, 3);
+  Long x = 0;
+  for (; x + 6 <= width; x += 4, from += 12, to += 16) {
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(column, before), _mm_cmplt_epi32(column, after));
+    const __m128i pixels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), spread);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(pixels, _mm_and_si128(inside, opaque)));
+    column = _mm_add_epi32(column, _mm_set1_epi32(4));
+  }
+  RgbaRowPlain(from, to, width - x, first - x, last - x);
+}
+#endif
+
+bool HasSsse3() {
+#if defined(DUNMARROW_SSSE3)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+void WindowImage::RgbaRow(Long y, std::uint8_t* out) const {
+  Settle();
+  const std::uint8_t* from = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+  const Span span = RegionSpan(y);
+#if defined(DUNMARROW_SSSE3)
+  if (HasSsse3()) {
+    RgbaRowSsse3(from, out, width_, span.first, span.last);
+    return;
+  }
+#endif
+  RgbaRowPlain(from, out, width_, span.first, span.last);
+}
 
 void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
 #if defined(DUNMARROW_SSSE3)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) {
+  if (HasSsse3()) {
     SwapRedBlueSsse3(from, to, pixels);
     return;
   }

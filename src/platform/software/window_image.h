@@ -54,6 +54,9 @@ class WindowImage {
   Span RegionSpan(Long y) const { return y < 0 || y >= height_ ? Span{} : region_[static_cast<std::size_t>(y)]; }
   const std::vector<LampSpec>& Lamps() const { return lamps_; }
   Rgb PixelAt(Long x, Long y) const;
+  // Row y as 4 * Width() bytes of red, green, blue and alpha: 255 inside the region, 0
+  // outside it.
+  void RgbaRow(Long y, std::uint8_t* out) const;
   const std::vector<std::uint8_t>& Rgb24() const {  // top-down, R G B
     Settle();
     return pixels_;
