@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/water.h"
+#include "base/arithmetic.h"
 #include "fixtures/memory_world.h"
 #include "render/half_columns.h"
 #include "render/terrain_caster.h"
@@ -125,7 +126,7 @@ TEST(FastPaths, ALongVariedFlightDrawsThePlainTwinsBytes) {
       f.lngFrame += 1;
       WaterStep(f);
       const int turn = static_cast<int>(next() % 3) - 1;
-      f.lngHeading += 9 * turn;
+      f.lngHeading = WrappingAdd(f.lngHeading, 9 * turn);  // past a Long limit: the other end
       const double speed = 0.2 + 0.1 * static_cast<double>(next() % 19);
       const double theta = (240.0 + f.lngHeading) / 360;
       f.sngCamX = static_cast<Single>(f.sngCamX + speed * std::cos(theta));
