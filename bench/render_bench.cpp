@@ -6,6 +6,7 @@
 //              default world tiled 16 x 16) and caster (0 plain twin, 1 fast path, 2 the
 //              fast path's baseline kind, which runs where AVX2 does not);
 //              threads: the cast split over that many threads
+//   Terrain    the cast and the fill alone, day, full columns (threads as for Frame)
 //   Pass       a whole pass of the frame loop (meter, water, camera, frame) on the default
 //              world, on the tiled 8192 map and on an 8192 map that is all water
 //   Load       the whole start (seven pictures decoded and checked, tables built) beside
@@ -127,6 +128,27 @@ void FrameCases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(Frame)->Apply(FrameCases)->Unit(benchmark::kMicrosecond);
 
+// Stages 3 and 4 alone (the cast and the fill), day, full columns, by caster and threads.
+void Terrain(benchmark::State& state) {
+  Loaded* world = World(MapKind::Default);
+  if (!world) {
+    state.SkipWithError("the default pictures are not beside the benchmark");
+    return;
+  }
+  frmTerrain& f = world->viewer.form;
+  SetInitialValues(f);
+  f.blnHalfColumns = false;
+  TerrainStage terrain;
+  terrain.SetKind(state.range(0) == 0 ? CastKind::Plain : CastKind::Best);
+  terrain.SetThreads(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    f.lngHeading += 1;
+    terrain.Draw(f, BufferBytes(f), world->viewer.bytColumnTop);
+    benchmark::DoNotOptimize(f.lngBufferBits[1000]);
+  }
+}
+BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
 // A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
 // the waves moving.
 void Pass(benchmark::State& state) {
@@ -231,6 +253,10 @@ int main(int argc, char** argv) {
     args.push_back(argv[i]);
   }
   if (dunmarrow::gExtraThreads > 1) {
+    benchmark::RegisterBenchmark("Terrain", dunmarrow::Terrain)
+        ->ArgNames({"fast", "threads"})
+        ->Args({1, dunmarrow::gExtraThreads})
+        ->Unit(benchmark::kMicrosecond);
     auto* b = benchmark::RegisterBenchmark("Frame", dunmarrow::Frame);
     b->ArgNames({"lighting", "half", "map", "fast", "threads"})->Unit(benchmark::kMicrosecond);
     for (int map : {512, 8192}) {

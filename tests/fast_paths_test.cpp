@@ -90,7 +90,7 @@ void ExpectSameFrame(MemoryWorld& w, const std::vector<Byte>& background, const 
   for (CastKind kind : FastKinds()) {
     std::array<Byte, kViewWidth> fastTops{};
     std::copy(background.begin(), background.end(), buffer.begin());
-    CastTerrainFast(f, buffer, fastTops, steps, 0, CastColumns(f), kind);
+    CastTerrainFast(f, buffer, fastTops, steps, 0, 1, kind);
     if (f.blnHalfColumns) FillHalfColumnsFast(f, buffer, fastTops, kind);
     const std::string diff = Difference(plain, std::vector<Byte>(buffer.begin(), buffer.end()), plainTops, fastTops);
     ASSERT_TRUE(diff.empty()) << what << ", " << KindName(kind) << ": " << diff;

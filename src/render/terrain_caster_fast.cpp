@@ -535,21 +535,33 @@ Long FastHitRows(Byte h, Single sight, Integer k) {
 CastKind BestCastKind() { return HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
 
 void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps& steps,
-                     Long firstCast, Long endCast, CastKind kind) {
+                     int share, int shares, CastKind kind) {
   if (kind == CastKind::Best) kind = BestCastKind();
+  const Long casts = CastColumns(form);
   const Long columnStep = form.blnHalfColumns ? 2 : 1;
-  if (kind == CastKind::Plain || !CastKindAvailable(kind) || !FastCastFits(form, buffer)) {
-    for (Long c = firstCast; c < endCast; ++c) CastTerrainColumn(form, buffer, columnTop, c * columnStep);
-    return;
-  }
+  const bool fast = kind != CastKind::Plain && CastKindAvailable(kind) && FastCastFits(form, buffer);
   const StepTables& t = Tables();
   Frame f;
-  PrepareFrame(form, buffer, steps, f);
-  Long c = firstCast;
-  if (kind == CastKind::Avx2) {
-    for (; c + 8 <= endCast; c += 8) CastGroupAvx2(f, t, c, columnTop);
+  if (fast) PrepareFrame(form, buffer, steps, f);
+  // Blocks of cast columns dealt out in turn: neighbouring columns cost alike, so every
+  // share gets columns from all over the view; and a block is wide enough that shares
+  // seldom write into one cache line.
+  for (Long block = kCastBlock * share; block < casts; block += kCastBlock * shares) {
+    for (Long first = block; first < std::min<Long>(casts, block + kCastBlock); first += kCastGroup) {
+      const Long end = std::min<Long>(casts, first + kCastGroup);
+      if (fast && kind == CastKind::Avx2 && end - first == kCastGroup) {
+        CastGroupAvx2(f, t, first, columnTop);
+        continue;
+      }
+      for (Long c = first; c < end; ++c) {
+        if (fast) {
+          CastColumnBaseline(f, t, c, columnTop);
+        } else {
+          CastTerrainColumn(form, buffer, columnTop, c * columnStep);
+        }
+      }
+    }
   }
-  for (; c < endCast; ++c) CastColumnBaseline(f, t, c, columnTop);
 }
 
 // ---- the half columns ------------------------------------------------------------------
@@ -628,9 +640,13 @@ Long FastHitRows(Byte, Single, Integer) { return 0; }
 CastKind BestCastKind() { return CastKind::Plain; }
 
 void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps&,
-                     Long firstCast, Long endCast, CastKind) {
+                     int share, int shares, CastKind) {
   const Long columnStep = form.blnHalfColumns ? 2 : 1;
-  for (Long c = firstCast; c < endCast; ++c) CastTerrainColumn(form, buffer, columnTop, c * columnStep);
+  for (Long first = kCastBlock * share; first < CastColumns(form); first += kCastBlock * shares) {
+    for (Long c = first; c < std::min<Long>(CastColumns(form), first + kCastBlock); ++c) {
+      CastTerrainColumn(form, buffer, columnTop, c * columnStep);
+    }
+  }
 }
 
 void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, CastKind) {

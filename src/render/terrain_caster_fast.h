@@ -35,13 +35,18 @@ using ColumnSteps = std::array<ColumnStep, static_cast<std::size_t>(kViewWidth)>
 // Long without clamping), and water tables as CollectWaterCells makes them.
 bool FastCastFits(const frmTerrain& form, std::span<const Byte> buffer);
 
-// Casts the cast columns numbered [firstCast, endCast) (the n-th cast column is column
-// n * bytColumnStep) exactly as CastTerrain casts them, with the directions `steps` (those
-// ColumnDirection gives for the frame's heading). Falls back to the plain rules when
-// FastCastFits says no. Columns outside the range are not touched, so threads may cast
-// disjoint ranges of one frame at once.
+// Casts columns exactly as CastTerrain casts them, with the directions `steps` (those
+// ColumnDirection gives for the frame's heading): the cast columns (the n-th is column
+// n * bytColumnStep) go in blocks of kCastBlock, and share s of `shares` casts blocks s,
+// s + shares, s + 2 shares and so on (share 0 of 1: all). Falls back to the plain rules
+// when FastCastFits says no. Other blocks' columns are not touched, and no block writes
+// a byte of another's (in half-column mode a group of eight pixels spans the odd columns
+// between them, which it stores back as they were), so threads may cast the shares of
+// one frame at once.
+inline constexpr Long kCastGroup = 8;   // cast columns drawn at once
+inline constexpr Long kCastBlock = 32;  // cast columns dealt to a share at once
 void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps& steps,
-                     Long firstCast, Long endCast, CastKind kind = CastKind::Best);
+                     int share = 0, int shares = 1, CastKind kind = CastKind::Best);
 
 // The rows a hit draws, as the fast path counts them without the plain loop: a cell of
 // height h above the line of sight `sight` at step k (13 to 128) covers that row and every

@@ -108,18 +108,11 @@ void TerrainStage::Draw(const frmTerrain& form, std::span<Byte> buffer, ColumnTo
     return;
   }
   const ColumnSteps& steps = Steps(form.lngHeading, form.bmiBuffer.bmiHeader.biWidth);
-  const Long casts = std::min<Long>(CastColumns(form), kViewWidth);
   if (!pool_) {
-    CastTerrainFast(form, buffer, columnTop, steps, 0, casts, kind_);
+    CastTerrainFast(form, buffer, columnTop, steps, 0, 1, kind_);
   } else {
-    // Shares of whole groups of eight cast columns, the last share taking what is left.
     const int shares = pool_->Threads();
-    const Long groups = (casts + 7) / 8;
-    pool_->Run([&](int share) {
-      const Long first = std::min<Long>(casts, groups * share / shares * 8);
-      const Long end = std::min<Long>(casts, groups * (share + 1) / shares * 8);
-      if (first < end) CastTerrainFast(form, buffer, columnTop, steps, first, end, kind_);
-    });
+    pool_->Run([&](int share) { CastTerrainFast(form, buffer, columnTop, steps, share, shares, kind_); });
   }
   if (form.blnHalfColumns) FillHalfColumnsFast(form, buffer, columnTop, kind_);
 }
