@@ -19,7 +19,9 @@ runs="${RUNS:-5}"
 cpu="${CPU:-2}"
 passes="${PASSES:-3000}"
 dumped="${DUMPED:-300}"
-work="$(mktemp -d)"
+# The dumps go to memory where there is a memory file system: a disk's speed is not the
+# tool's.
+work="$( ([ -d /dev/shm ] && [ -w /dev/shm ] && mktemp -d /dev/shm/dunmarrow-speed-XXXXXX) || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 printf '1 click 3\n' > "$work/full.txt"  # half columns off: every column cast
 

@@ -395,127 +395,151 @@ DUNMARROW_AVX2 void CopyScratchOut(const Frame& f, Long firstCast, const std::ui
   }
 }
 
-DUNMARROW_AVX2 void CastGroupAvx2(const Frame& f, const StepTables& t, Long firstCast, ColumnTops columnTop) {
-  alignas(32) std::uint32_t scratch[8][kScratchRows];
-  const __m256 stepX = _mm256_loadu_ps(&f.stepX[static_cast<std::size_t>(firstCast)]);
-  const __m256 stepY = _mm256_loadu_ps(&f.stepY[static_cast<std::size_t>(firstCast)]);
-  __m256 rayX = _mm256_set1_ps(f.camX);
-  __m256 rayY = _mm256_set1_ps(f.camY);
+// One group of eight lanes: eight cast columns, their rays and lines of sight.
+struct Lanes {
+  Long firstCast = 0;
+  __m256 stepX, stepY, rayX, rayY, sight, slope;
+  __m256i row, spotBase;
+  std::uint32_t (*scratch)[kScratchRows] = nullptr;
+};
+
+DUNMARROW_AVX2 inline void StartLanes(const Frame& f, const StepTables& t, Long firstCast,
+                                      std::uint32_t (*scratch)[kScratchRows], Lanes& g) {
+  g.firstCast = firstCast;
+  g.scratch = scratch;
+  g.stepX = _mm256_loadu_ps(&f.stepX[static_cast<std::size_t>(firstCast)]);
+  g.stepY = _mm256_loadu_ps(&f.stepY[static_cast<std::size_t>(firstCast)]);
+  g.rayX = _mm256_set1_ps(f.camX);
+  g.rayY = _mm256_set1_ps(f.camY);
   for (Integer k = 0; k < t.firstHit; ++k) {
-    rayX = _mm256_add_ps(rayX, stepX);
-    rayY = _mm256_add_ps(rayY, stepY);
+    g.rayX = _mm256_add_ps(g.rayX, g.stepX);
+    g.rayY = _mm256_add_ps(g.rayY, g.stepY);
   }
-  __m256 sight = _mm256_set1_ps(t.sight[static_cast<std::size_t>(t.firstHit)]);
-  __m256 slope = _mm256_set1_ps(t.slope);
-  __m256i row = _mm256_setzero_si256();
+  g.sight = _mm256_set1_ps(t.sight[static_cast<std::size_t>(t.firstHit)]);
+  g.slope = _mm256_set1_ps(t.slope);
+  g.row = _mm256_setzero_si256();
+  const __m256i columns = _mm256_mullo_epi32(
+      _mm256_add_epi32(_mm256_set1_epi32(firstCast), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+      _mm256_set1_epi32(f.columnStep));
+  g.spotBase = _mm256_mullo_epi32(columns, _mm256_set1_epi32(kSteps));
+}
 
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i columns = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(firstCast), lane),
-                                             _mm256_set1_epi32(f.columnStep));
-  const __m256i spotBase = _mm256_mullo_epi32(columns, _mm256_set1_epi32(kSteps));
-  const __m256i mask = _mm256_set1_epi32(f.mask);
-  const __m128i shift = _mm_cvtsi32_si128(f.shift);
-  const __m256i lastWord = _mm256_set1_epi32(f.cells - 3);
+// Sample k of the group's eight columns.
+DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame& f, const StepTables& t, Integer k,
+                                                                    Lanes& g) {
+  const std::size_t kk = static_cast<std::size_t>(k);
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i rowLimit = _mm256_set1_epi32(kLastScratchRow);
-  const __m256 rowStep = _mm256_set1_ps(kRowStep);
-  alignas(32) std::int32_t firstRow[8];
-  alignas(32) std::int32_t count[8];
-  alignas(32) std::int32_t colour[8];
-
-  for (Integer k = t.firstHit; k < kSteps; ++k) {
-    const std::size_t kk = static_cast<std::size_t>(k);
-    const __m256i x = _mm256_and_si256(_mm256_cvtps_epi32(rayX), mask);
-    const __m256i y = _mm256_and_si256(_mm256_cvtps_epi32(rayY), mask);
-    const __m256i n = _mm256_add_epi32(_mm256_sll_epi32(y, shift), x);
-    const __m256i word = _mm256_min_epi32(n, lastWord);
-    __m256i h = _mm256_and_si256(
-        _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(f.height), word, 1),
-                          _mm256_slli_epi32(_mm256_sub_epi32(n, word), 3)),
-        byteMask);
-    if (f.waterSlot) {
-      const __m256i water = _mm256_cmpeq_epi32(h, _mm256_setzero_si256());
-      if (!_mm256_testz_si256(water, water)) {
-        const __m256i slot = _mm256_and_si256(
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.waterSlot), _mm256_srli_epi32(n, kWaterBlockShift), 2),
-            _mm256_set1_epi32(0xFFFF));
-        h = _mm256_or_si256(h, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), f.wave.data(), slot, water, 4));
-      }
+  const __m256i mask = _mm256_set1_epi32(f.mask);
+  const __m256i x = _mm256_and_si256(_mm256_cvtps_epi32(g.rayX), mask);
+  const __m256i y = _mm256_and_si256(_mm256_cvtps_epi32(g.rayY), mask);
+  const __m256i n = _mm256_add_epi32(_mm256_sll_epi32(y, _mm_cvtsi32_si128(f.shift)), x);
+  const __m256i word = _mm256_min_epi32(n, _mm256_set1_epi32(f.cells - 3));
+  __m256i h = _mm256_and_si256(
+      _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(f.height), word, 1),
+                        _mm256_slli_epi32(_mm256_sub_epi32(n, word), 3)),
+      byteMask);
+  if (f.waterSlot) {
+    const __m256i water = _mm256_cmpeq_epi32(h, _mm256_setzero_si256());
+    if (!_mm256_testz_si256(water, water)) {
+      const __m256i slot = _mm256_and_si256(
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.waterSlot), _mm256_srli_epi32(n, kWaterBlockShift), 2),
+          _mm256_set1_epi32(0xFFFF));
+      h = _mm256_or_si256(h, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), f.wave.data(), slot, water, 4));
     }
-    const __m256 cell = _mm256_cvtepi32_ps(h);
-    const __m256 hit = _mm256_cmp_ps(cell, sight, _CMP_GT_OQ);
-    if (_mm256_movemask_ps(hit) != 0) {
-      const LaneRows lr = RowsAtHit8(cell, sight, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
-      __m256i rows = _mm256_cvtps_epi32(lr.rows);
-      __m256 newSight = lr.sight;
-      // Lanes without a hit add no rows: S + 0 * 0.05 is S.
-      __m256 newSlope = _mm256_fmadd_ps(lr.rows, rowStep, slope);
-      if (int open = _mm256_movemask_ps(lr.open); open != 0) {
-        alignas(32) float cells[8], sights[8], slopes[8], newSights[8], newSlopes[8];
-        alignas(32) std::int32_t counts[8];
-        _mm256_store_ps(cells, cell);
-        _mm256_store_ps(sights, sight);
-        _mm256_store_ps(slopes, slope);
-        _mm256_store_ps(newSights, newSight);
-        _mm256_store_ps(newSlopes, newSlope);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(counts), rows);
-        for (; open != 0; open &= open - 1) {
-          const int i = __builtin_ctz(static_cast<unsigned>(open));
-          const double gap = t.gap[kk];
-          counts[i] = RowsAtHit(cells[i], sights[i], gap, t.inverseGap[kk]);
-          newSights[i] = static_cast<Single>(static_cast<double>(sights[i]) + counts[i] * gap);
-          newSlopes[i] = static_cast<Single>(static_cast<double>(slopes[i]) + counts[i] * static_cast<double>(kRowStep));
-        }
-        rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
-        newSight = _mm256_load_ps(newSights);
-        newSlope = _mm256_load_ps(newSlopes);
-      }
-      // The rows never pass 180 (see the limits of the cast); the bound keeps the scratch
-      // columns safe all the same.
-      rows = _mm256_min_epi32(rows, _mm256_sub_epi32(rowLimit, row));
-      sight = newSight;
-      slope = newSlope;
-
-      const __m256i triple = _mm256_add_epi32(_mm256_add_epi32(n, n), n);
-      __m256i bgr = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(f.colour), triple,
-                                                _mm256_castps_si256(hit), 1);
-      if (f.lighting != Lighting::Day) {
-        const __m256 shade =
-            f.lighting == Lighting::Night
-                ? _mm256_set1_ps(t.nightShade[kk])
-                : _mm256_i32gather_ps(t.spotShade.data(), _mm256_add_epi32(spotBase, _mm256_set1_epi32(k)), 4);
-        const __m256d haze = _mm256_set1_pd(t.haze[kk]);
-        const __m256d haze2 = _mm256_set1_pd(2.0 * t.haze[kk]);
-        const __m256i b = ShadeBytes8(_mm256_and_si256(bgr, byteMask), shade, haze);
-        const __m256i g = ShadeBytes8(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), byteMask), shade, haze);
-        const __m256i r = ShadeBytes8(_mm256_and_si256(_mm256_srli_epi32(bgr, 16), byteMask), shade, haze2);
-        bgr = _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
-      }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(firstRow), row);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(colour), bgr);
-      // Eight rows from each lane's row; a lane without a hit writes only above its top.
-      for (int i = 0; i < 8; ++i) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&scratch[i][firstRow[i]]), _mm256_set1_epi32(colour[i]));
-      }
-      if (int tall = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rows, _mm256_set1_epi32(8))));
-          tall != 0) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(count), rows);
-        for (; tall != 0; tall &= tall - 1) {
-          const int i = __builtin_ctz(static_cast<unsigned>(tall));
-          for (int r = 8; r < count[i]; ++r) scratch[i][firstRow[i] + r] = static_cast<std::uint32_t>(colour[i]);
-        }
-      }
-      row = _mm256_add_epi32(row, rows);
-    }
-    rayX = _mm256_add_ps(rayX, stepX);
-    rayY = _mm256_add_ps(rayY, stepY);
-    sight = _mm256_add_ps(sight, slope);
   }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(firstRow), row);
-  CopyScratchOut(f, firstCast, scratch, firstRow);
+  const __m256 cell = _mm256_cvtepi32_ps(h);
+  const __m256 hit = _mm256_cmp_ps(cell, g.sight, _CMP_GT_OQ);
+  if (_mm256_movemask_ps(hit) != 0) {
+    const LaneRows lr = RowsAtHit8(cell, g.sight, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
+    __m256i rows = _mm256_cvtps_epi32(lr.rows);
+    __m256 newSight = lr.sight;
+    // Lanes without a hit add no rows: S + 0 * 0.05 is S.
+    __m256 newSlope = _mm256_fmadd_ps(lr.rows, _mm256_set1_ps(kRowStep), g.slope);
+    if (int open = _mm256_movemask_ps(lr.open); open != 0) {
+      alignas(32) float cells[8], sights[8], slopes[8], newSights[8], newSlopes[8];
+      alignas(32) std::int32_t counts[8];
+      _mm256_store_ps(cells, cell);
+      _mm256_store_ps(sights, g.sight);
+      _mm256_store_ps(slopes, g.slope);
+      _mm256_store_ps(newSights, newSight);
+      _mm256_store_ps(newSlopes, newSlope);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(counts), rows);
+      for (; open != 0; open &= open - 1) {
+        const int i = __builtin_ctz(static_cast<unsigned>(open));
+        const double gap = t.gap[kk];
+        counts[i] = RowsAtHit(cells[i], sights[i], gap, t.inverseGap[kk]);
+        newSights[i] = static_cast<Single>(static_cast<double>(sights[i]) + counts[i] * gap);
+        newSlopes[i] = static_cast<Single>(static_cast<double>(slopes[i]) + counts[i] * static_cast<double>(kRowStep));
+      }
+      rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
+      newSight = _mm256_load_ps(newSights);
+      newSlope = _mm256_load_ps(newSlopes);
+    }
+    // The rows never pass 180 (see the limits of the cast); the bound keeps the scratch
+    // columns safe all the same.
+    rows = _mm256_min_epi32(rows, _mm256_sub_epi32(_mm256_set1_epi32(kLastScratchRow), g.row));
+    g.sight = newSight;
+    g.slope = newSlope;
+
+    const __m256i triple = _mm256_add_epi32(_mm256_add_epi32(n, n), n);
+    __m256i bgr = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(f.colour), triple,
+                                              _mm256_castps_si256(hit), 1);
+    if (f.lighting != Lighting::Day) {
+      const __m256 shade =
+          f.lighting == Lighting::Night
+              ? _mm256_set1_ps(t.nightShade[kk])
+              : _mm256_i32gather_ps(t.spotShade.data(), _mm256_add_epi32(g.spotBase, _mm256_set1_epi32(k)), 4);
+      const __m256d haze = _mm256_set1_pd(t.haze[kk]);
+      const __m256d haze2 = _mm256_set1_pd(2.0 * t.haze[kk]);
+      const __m256i b = ShadeBytes8(_mm256_and_si256(bgr, byteMask), shade, haze);
+      const __m256i gr = ShadeBytes8(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), byteMask), shade, haze);
+      const __m256i r = ShadeBytes8(_mm256_and_si256(_mm256_srli_epi32(bgr, 16), byteMask), shade, haze2);
+      bgr = _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(gr, 8), _mm256_slli_epi32(r, 16)));
+    }
+    alignas(32) std::int32_t firstRow[8];
+    alignas(32) std::int32_t colour[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(firstRow), g.row);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colour), bgr);
+    // Eight rows from each lane's row; a lane without a hit writes only above its top.
+    for (int i = 0; i < 8; ++i) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&g.scratch[i][firstRow[i]]), _mm256_set1_epi32(colour[i]));
+    }
+    if (int tall = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rows, _mm256_set1_epi32(8))));
+        tall != 0) {
+      alignas(32) std::int32_t count[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(count), rows);
+      for (; tall != 0; tall &= tall - 1) {
+        const int i = __builtin_ctz(static_cast<unsigned>(tall));
+        for (int r = 8; r < count[i]; ++r) g.scratch[i][firstRow[i] + r] = static_cast<std::uint32_t>(colour[i]);
+      }
+    }
+    g.row = _mm256_add_epi32(g.row, rows);
+  }
+  g.rayX = _mm256_add_ps(g.rayX, g.stepX);
+  g.rayY = _mm256_add_ps(g.rayY, g.stepY);
+  g.sight = _mm256_add_ps(g.sight, g.slope);
+}
+
+DUNMARROW_AVX2 inline void FinishLanes(const Frame& f, const Lanes& g, ColumnTops columnTop) {
+  alignas(32) std::int32_t top[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(top), g.row);
+  CopyScratchOut(f, g.firstCast, g.scratch, top);
   for (int i = 0; i < 8; ++i) {
-    if (firstRow[i] > 0) columnTop[static_cast<std::size_t>((firstCast + i) * f.columnStep)] = static_cast<Byte>(firstRow[i]);
+    if (top[i] > 0) columnTop[static_cast<std::size_t>((g.firstCast + i) * f.columnStep)] = static_cast<Byte>(top[i]);
   }
+}
+
+// kGroups groups of eight cast columns from firstCast, sample by sample side by side: each
+// group's line of sight waits on its own hits, and the other's work fills that wait.
+template <int kGroups>
+DUNMARROW_AVX2 void CastGroupsAvx2(const Frame& f, const StepTables& t, Long firstCast, ColumnTops columnTop) {
+  alignas(32) std::uint32_t scratch[kGroups][8][kScratchRows];
+  Lanes g[kGroups];
+  for (int i = 0; i < kGroups; ++i) StartLanes(f, t, firstCast + kCastGroup * i, scratch[i], g[i]);
+  for (Integer k = t.firstHit; k < kSteps; ++k) {
+    for (int i = 0; i < kGroups; ++i) StepLanes(f, t, k, g[i]);
+  }
+  for (int i = 0; i < kGroups; ++i) FinishLanes(f, g[i], columnTop);
 }
 
 bool HasAvx2() {
@@ -547,10 +571,16 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
   // share gets columns from all over the view; and a block is wide enough that shares
   // seldom write into one cache line.
   for (Long block = kCastBlock * share; block < casts; block += kCastBlock * shares) {
-    for (Long first = block; first < std::min<Long>(casts, block + kCastBlock); first += kCastGroup) {
-      const Long end = std::min<Long>(casts, first + kCastGroup);
+    const Long blockEnd = std::min<Long>(casts, block + kCastBlock);
+    for (Long first = block; first < blockEnd; first += kCastGroup) {
+      const Long end = std::min<Long>(blockEnd, first + kCastGroup);
+      if (fast && kind == CastKind::Avx2 && first + 2 * kCastGroup <= blockEnd) {
+        CastGroupsAvx2<2>(f, t, first, columnTop);
+        first += kCastGroup;
+        continue;
+      }
       if (fast && kind == CastKind::Avx2 && end - first == kCastGroup) {
-        CastGroupAvx2(f, t, first, columnTop);
+        CastGroupsAvx2<1>(f, t, first, columnTop);
         continue;
       }
       for (Long c = first; c < end; ++c) {
