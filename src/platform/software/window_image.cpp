@@ -65,14 +65,12 @@ __attribute__((target("ssse3"))) void RgbaRowSsse3(const std::uint8_t* from, std
 }
 #endif
 
-bool HasSsse3() {
 #if defined(DUNMARROW_SSSE3)
+bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
-#else
-  return false;
-#endif
 }
+#endif
 
 }  // namespace
 
