@@ -32,9 +32,9 @@
 //     put right by one exact test on each side. The slope and height are then stored as
 //     Singles exactly as the plain loop stores them.
 //  6. Eight columns at once (AVX2): the same Single additions and comparisons in eight
-//     lanes; heights and colours gathered (a four-byte gather at the last two cells of the
-//     height map would read past its one trailing byte, so those lanes read at the last
-//     whole word and shift); the rows, slope, height and night shading in double lanes,
+//     lanes; heights and colours read four bytes a lane (a four-byte read at the last two
+//     cells of the height map would pass its one trailing byte, so those lanes read at the
+//     last whole word and shift); the rows, slope, height and night shading in double lanes,
 //     with the same operations in the same order as the plain twin, and the conversions to
 //     whole numbers in the default rounding mode, which is round half to even. Only the
 //     writes of a hit's rows are done lane by lane.
@@ -395,6 +395,17 @@ DUNMARROW_AVX2 void CopyScratchOut(const Frame& f, Long firstCast, const std::ui
   }
 }
 
+// Eight loads of four bytes each, at base + index of each lane. On the processors measured
+// (AMD Zen 3), eight scalar loads are faster than a gather instruction.
+DUNMARROW_AVX2 __attribute__((always_inline)) inline __m256i Load8(const Byte* base, __m256i index) {
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  std::uint32_t v[8];
+  for (int i = 0; i < 8; ++i) std::memcpy(&v[i], base + at[i], 4);
+  return _mm256_setr_epi32(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]),
+                           static_cast<int>(v[4]), static_cast<int>(v[5]), static_cast<int>(v[6]), static_cast<int>(v[7]));
+}
+
 // One group of eight lanes: eight cast columns, their rays and lines of sight.
 struct Lanes {
   Long firstCast = 0;
@@ -435,9 +446,7 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
   const __m256i n = _mm256_add_epi32(_mm256_sll_epi32(y, _mm_cvtsi32_si128(f.shift)), x);
   const __m256i word = _mm256_min_epi32(n, _mm256_set1_epi32(f.cells - 3));
   __m256i h = _mm256_and_si256(
-      _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(f.height), word, 1),
-                        _mm256_slli_epi32(_mm256_sub_epi32(n, word), 3)),
-      byteMask);
+      _mm256_srlv_epi32(Load8(f.height, word), _mm256_slli_epi32(_mm256_sub_epi32(n, word), 3)), byteMask);
   if (f.waterSlot) {
     const __m256i water = _mm256_cmpeq_epi32(h, _mm256_setzero_si256());
     if (!_mm256_testz_si256(water, water)) {
@@ -482,8 +491,7 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
     g.slope = newSlope;
 
     const __m256i triple = _mm256_add_epi32(_mm256_add_epi32(n, n), n);
-    __m256i bgr = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(f.colour), triple,
-                                              _mm256_castps_si256(hit), 1);
+    __m256i bgr = Load8(f.colour, triple);
     if (f.lighting != Lighting::Day) {
       const __m256 shade =
           f.lighting == Lighting::Night
