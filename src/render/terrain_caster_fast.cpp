@@ -330,61 +330,55 @@ DUNMARROW_AVX2 inline void StorePixels8(Byte* to, __m256i bgrx) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm256_extracti128_si256(packed, 1));
 }
 
+// The same eight pixels in every second column of 48 bytes (half columns); the odd
+// columns between them are stored back as they were.
+DUNMARROW_AVX2 inline void StoreEvenPixels8(Byte* to, __m256i bgrx) {
+  const __m128i low = _mm256_castsi256_si128(bgrx);
+  const __m128i high = _mm256_extracti128_si256(bgrx, 1);
+  const __m128i p0 = _mm_shuffle_epi8(low, _mm_setr_epi8(0, 1, 2, -1, -1, -1, 4, 5, 6, -1, -1, -1, 8, 9, 10, -1));
+  const __m128i p1 =
+      _mm_or_si128(_mm_shuffle_epi8(low, _mm_setr_epi8(-1, -1, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                   _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1, 4, 5)));
+  const __m128i p2 = _mm_shuffle_epi8(high, _mm_setr_epi8(6, -1, -1, -1, 8, 9, 10, -1, -1, -1, 12, 13, 14, -1, -1, -1));
+  const __m128i mine[3] = {_mm_setr_epi8(-1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0),
+                           _mm_setr_epi8(0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1),
+                           _mm_setr_epi8(-1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0)};
+  const __m128i pixels[3] = {p0, p1, p2};
+  for (int i = 0; i < 3; ++i) {
+    __m128i* at = reinterpret_cast<__m128i*>(to) + i;
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mine[i], pixels[i]), _mm_andnot_si128(mine[i], _mm_loadu_si128(at))));
+  }
+}
+
 DUNMARROW_AVX2 void CopyScratchOut(const Frame& f, Long firstCast, const std::uint32_t (*scratch)[kScratchRows],
                                    const std::int32_t* top) {
   const Long g0 = firstCast * f.columnStep;
   Long common = top[0];
   for (int i = 1; i < 8; ++i) common = std::min<Long>(common, top[i]);
   Long r = 0;
-  if (f.columnStep == 1) {
-    // Rows every lane reaches: eight rows of eight lanes turned around at a time.
-    for (; r + 8 <= common; r += 8) {
-      __m256i v[8];
-      for (int i = 0; i < 8; ++i) v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&scratch[i][r]));
-      const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
-      const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
-      const __m256i t4 = _mm256_unpacklo_epi32(v[4], v[5]), t5 = _mm256_unpackhi_epi32(v[4], v[5]);
-      const __m256i t6 = _mm256_unpacklo_epi32(v[6], v[7]), t7 = _mm256_unpackhi_epi32(v[6], v[7]);
-      const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-      const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-      const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-      const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-      const __m256i rows[8] = {_mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
-                               _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
-                               _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
-                               _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
-      for (int k = 0; k < 8; ++k) {
-        StorePixels8(f.pixels + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(f.rowBytes) + 3 * static_cast<std::size_t>(g0),
-                     rows[k]);
+  // Rows every lane reaches: eight rows of eight lanes turned around at a time.
+  for (; r + 8 <= common; r += 8) {
+    __m256i v[8];
+    for (int i = 0; i < 8; ++i) v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&scratch[i][r]));
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(v[4], v[5]), t5 = _mm256_unpackhi_epi32(v[4], v[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(v[6], v[7]), t7 = _mm256_unpackhi_epi32(v[6], v[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    const __m256i rows[8] = {_mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
+                             _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
+                             _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
+                             _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+    for (int k = 0; k < 8; ++k) {
+      Byte* to = f.pixels + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(f.rowBytes) + 3 * static_cast<std::size_t>(g0);
+      if (f.columnStep == 1) {
+        StorePixels8(to, rows[k]);
+      } else {
+        StoreEvenPixels8(to, rows[k]);
       }
-    }
-  }
-  if (f.columnStep == 2) {
-    // Half columns: the eight pixels lie in every second column of 48 bytes; the odd
-    // columns between them are stored back as they were.
-    const __m128i take0 = _mm_setr_epi8(0, 1, 2, -1, -1, -1, 4, 5, 6, -1, -1, -1, 8, 9, 10, -1);
-    const __m128i take1low = _mm_setr_epi8(-1, -1, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i take1high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1, 4, 5);
-    const __m128i take2 = _mm_setr_epi8(6, -1, -1, -1, 8, 9, 10, -1, -1, -1, 12, 13, 14, -1, -1, -1);
-    const __m128i even0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0);
-    const __m128i even1 = _mm_setr_epi8(0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1);
-    const __m128i even2 = _mm_setr_epi8(-1, 0, 0, 0, -1, -1, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0);
-    for (; r < common; ++r) {
-      const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&scratch[0][r]),
-                                         _mm256_setr_epi32(0, kScratchRows, 2 * kScratchRows, 3 * kScratchRows,
-                                                           4 * kScratchRows, 5 * kScratchRows, 6 * kScratchRows,
-                                                           7 * kScratchRows),
-                                         4);
-      const __m128i low = _mm256_castsi256_si128(v);
-      const __m128i high = _mm256_extracti128_si256(v, 1);
-      __m128i* at = reinterpret_cast<__m128i*>(f.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(f.rowBytes) +
-                                               3 * static_cast<std::size_t>(g0));
-      const __m128i p0 = _mm_shuffle_epi8(low, take0);
-      const __m128i p1 = _mm_or_si128(_mm_shuffle_epi8(low, take1low), _mm_shuffle_epi8(high, take1high));
-      const __m128i p2 = _mm_shuffle_epi8(high, take2);
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(even0, p0), _mm_andnot_si128(even0, _mm_loadu_si128(at))));
-      _mm_storeu_si128(at + 1, _mm_or_si128(_mm_and_si128(even1, p1), _mm_andnot_si128(even1, _mm_loadu_si128(at + 1))));
-      _mm_storeu_si128(at + 2, _mm_or_si128(_mm_and_si128(even2, p2), _mm_andnot_si128(even2, _mm_loadu_si128(at + 2))));
     }
   }
   // The rest pixel by pixel: each lane up to its own top.
