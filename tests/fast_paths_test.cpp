@@ -191,6 +191,16 @@ TEST(FastPaths, FlatMapsWallsAndTheWrapAsThePlainRulesDrawThem) {
   }
 }
 
+TEST(FastPaths, AnX8664BuildCastsWithAFastKind) {
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_TRUE(CastKindAvailable(CastKind::Baseline));
+  EXPECT_NE(BestCastKind(), CastKind::Plain);
+  std::printf("the fast path's kind here: %s\n", KindName(BestCastKind()));
+#else
+  EXPECT_EQ(BestCastKind(), CastKind::Plain);
+#endif
+}
+
 TEST(FastPaths, TheRowsOfAHitInClosedFormAreThoseOfThePlainLoop) {
   if (BestCastKind() == CastKind::Plain) GTEST_SKIP() << "no fast path on this processor";
   // For every step that can hit, the rows each height covers when the line of sight lies
