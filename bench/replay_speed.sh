@@ -11,7 +11,8 @@
 #
 # Prints, for each build: replay passes per second with full columns and no dumps
 # (threads 1, 2, 4 and 8 for BIN), the cost per pass of dumping every pass with --window
-# (frame, state and window image, less the same flight without dumps), and the ratios.
+# (frame, state and window image, less the same flight without dumps) and the window
+# image's part of it (less the same flight dumping frames and states only), and the ratios.
 set -euo pipefail
 bin="${1:?usage: replay_speed.sh BIN [BASE_BIN]}"
 base="${2:-}"
@@ -47,6 +48,7 @@ for b in "$bin" ${base:+"$base"}; do
   add "$tag-full $cpu $b/dunmarrow-replay --passes $passes --script $work/full.txt --dump none --out $work/$tag"
   add "$tag-nodump $cpu $b/dunmarrow-replay --passes $dumped --dump none --out $work/$tag"
   add "$tag-dump $cpu $b/dunmarrow-replay --passes $dumped --dump every:1 --window --out $work/$tag"
+  add "$tag-frames $cpu $b/dunmarrow-replay --passes $dumped --dump every:1 --out $work/$tag"
 done
 for t in 2 4 8; do
   add "new-full-t$t $cpu-$((cpu + t - 1)) $bin/dunmarrow-replay --passes $passes --script $work/full.txt --dump none --out $work/new --threads $t"
@@ -69,6 +71,7 @@ done
 
 rate() { calc "$passes / ${med[$1]}" 0; }
 dumpms() { calc "(${med[$1-dump]} - ${med[$1-nodump]}) * 1000 / $dumped"; }
+windowms() { calc "(${med[$1-dump]} - ${med[$1-frames]}) * 1000 / $dumped"; }
 echo "medians of $runs runs, pinned to CPU $cpu (threads: CPU $cpu on)"
 echo "replay passes per second, full columns, no dumps:"
 echo "  this build, 1 thread:  $(rate new-full)"
@@ -78,8 +81,8 @@ done
 if [ -n "$base" ]; then
   echo "  base build:            $(rate base-full) (this build $(calc "${med[base-full]} / ${med[new-full]}") x)"
 fi
-echo "dumping every pass with --window, cost per pass (ms):"
-echo "  this build: $(dumpms new)"
+echo "dumping every pass with --window, cost per pass (ms): all dumps (frame, state, window) / the window image's part"
+echo "  this build: $(dumpms new) / $(windowms new)"
 if [ -n "$base" ]; then
-  echo "  base build: $(dumpms base) (this build $(calc "$(dumpms base) / $(dumpms new)") x faster)"
+  echo "  base build: $(dumpms base) / $(windowms base) (this build $(calc "$(dumpms base) / $(dumpms new)") x / $(calc "$(windowms base) / $(windowms new)") x faster)"
 fi

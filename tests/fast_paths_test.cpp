@@ -221,10 +221,14 @@ TEST(FastPaths, TheRowsOfAHitInClosedFormAreThoseOfThePlainLoop) {
             ++plain;
             height += gap;
           } while (!(height > h));
-          const Long fast = FastHitRows(static_cast<Byte>(h), sight, k);
-          ASSERT_EQ(fast, plain) << "step " << k << ", height " << h << ", sight " << std::hexfloat << sight
-                                 << " (0x" << std::hex << std::bit_cast<std::uint32_t>(sight) << ")";
-          ++cases;
+          for (CastKind kind : FastKinds()) {
+            const HitRows fast = FastHitRows(static_cast<Byte>(h), sight, k, kind);
+            ASSERT_EQ(fast.rows, plain) << KindName(kind) << ": step " << k << ", height " << h << ", sight " << std::hexfloat
+                                        << sight << " (0x" << std::hex << std::bit_cast<std::uint32_t>(sight) << ")";
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.sight), std::bit_cast<std::uint32_t>(static_cast<Single>(height)))
+                << KindName(kind) << ": step " << k << ", height " << h << ", the line of sight after the rows, in hex";
+            ++cases;
+          }
         }
       }
     }

@@ -16,7 +16,8 @@
 //     additions of 0.05), and so are the night's shade and haze without the spotlight;
 //     the spotlight's shade depends on the column and the step only. They are computed
 //     once, by the plain twin's own functions.
-//  5. The rows of a hit in closed form. The plain rules add the row step to the slope and
+//  5. The rows of a hit in closed form (the eight-lane kind; one column at a time the
+//     plain loop is as quick). The plain rules add the row step to the slope and
 //     the row gap G to the height once per row, in double, until the height passes the
 //     cell's height h. Every Single the cast computes (positions aside) is a multiple of
 //     2^-28: 384 and -10 are, the row step 0.05 (13421773 * 2^-28) is, and a Single of
@@ -205,10 +206,6 @@ inline Long RowsAtHit(double h, double sight, double gap, double inverseGap) {
   return j;
 }
 
-inline void WriteRows(Byte* pixel, Long rowBytes, Long count, std::uint32_t bgr) {
-  for (Long r = 0; r < count; ++r, pixel += rowBytes) std::memcpy(pixel, &bgr, 3);
-}
-
 // The cell colour of a hit at step k in column g, shaded as the lighting asks.
 inline std::uint32_t HitColour(const Frame& f, const StepTables& t, Long g, Integer k, Long n) {
   const Byte* c = f.colour + 3 * static_cast<std::size_t>(n);
@@ -228,7 +225,7 @@ inline std::uint32_t HitColour(const Frame& f, const StepTables& t, Long g, Inte
   return static_cast<std::uint32_t>(b) | static_cast<std::uint32_t>(gr) << 8 | static_cast<std::uint32_t>(r) << 16;
 }
 
-// The baseline kind: one column, one sample at a time.
+// The baseline kind: one column, one sample at a time, with shortcuts 1 to 4 and 7.
 void CastColumnBaseline(const Frame& f, const StepTables& t, Long cast, ColumnTops columnTop) {
   const Long g = cast * f.columnStep;
   const Single stepX = f.stepX[static_cast<std::size_t>(cast)];
@@ -250,13 +247,23 @@ void CastColumnBaseline(const Frame& f, const StepTables& t, Long cast, ColumnTo
     Long h = f.height[n];
     if (h == 0 && f.waterSlot) h = f.wave[static_cast<std::size_t>(f.waterSlot[n >> kWaterBlockShift])];
     if (static_cast<Single>(h) > sight) {
+      // One column at a time the plain twin's row loop is as quick as the closed form
+      // (a hit covers two rows on average): the same additions in double.
+      const std::uint32_t bgr = HitColour(f, t, g, k, n);
       const double gap = t.gap[static_cast<std::size_t>(k)];
-      const Long rows = std::min(RowsAtHit(h, sight, gap, t.inverseGap[static_cast<std::size_t>(k)]), f.rows - row);
-      WriteRows(column + static_cast<std::size_t>(row) * static_cast<std::size_t>(f.rowBytes), f.rowBytes, rows,
-                HitColour(f, t, g, k, n));
-      slope = static_cast<Single>(static_cast<double>(slope) + rows * static_cast<double>(kRowStep));
-      sight = static_cast<Single>(static_cast<double>(sight) + rows * gap);
-      row += rows;
+      const double cell = h;
+      double rowSlope = slope;
+      double rowSight = sight;
+      Byte* pixel = column + static_cast<std::size_t>(row) * static_cast<std::size_t>(f.rowBytes);
+      do {
+        std::memcpy(pixel, &bgr, 3);
+        pixel += f.rowBytes;
+        row += 1;
+        rowSlope += static_cast<double>(kRowStep);
+        rowSight += gap;
+      } while (!(rowSight > cell) && row < f.rows);
+      slope = static_cast<Single>(rowSlope);
+      sight = static_cast<Single>(rowSight);
     }
     rayX = rayX + stepX;
     rayY = rayY + stepY;
@@ -531,6 +538,20 @@ DUNMARROW_AVX2 inline void FinishLanes(const Frame& f, const Lanes& g, ColumnTop
   }
 }
 
+// RowsAtHit8 for one hit in all eight lanes, settled as StepLanes settles open lanes.
+DUNMARROW_AVX2 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, std::size_t kk) {
+  const __m256 cell = _mm256_set1_ps(h);
+  const __m256 sights = _mm256_set1_ps(sight);
+  const __m256 hit = _mm256_cmp_ps(cell, sights, _CMP_GT_OQ);
+  const LaneRows lr = RowsAtHit8(cell, sights, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
+  if (_mm256_movemask_ps(lr.open) != 0) {
+    const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
+    return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
+  }
+  return HitRows{_mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_cvtps_epi32(lr.rows))),
+                 _mm_cvtss_f32(_mm256_castps256_ps128(lr.sight))};
+}
+
 // kGroups groups of eight cast columns from firstCast, sample by sample side by side: each
 // group's line of sight waits on its own hits, and the other's work fills that wait.
 template <int kGroups>
@@ -553,10 +574,13 @@ bool HasAvx2() {
 
 bool CastKindAvailable(CastKind kind) { return kind != CastKind::Avx2 || HasAvx2(); }
 
-Long FastHitRows(Byte h, Single sight, Integer k) {
+HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
   const StepTables& t = Tables();
   const std::size_t kk = static_cast<std::size_t>(k);
-  return RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
+  if (kind == CastKind::Best) kind = BestCastKind();
+  if (kind == CastKind::Avx2 && HasAvx2()) return RowsAtHitAvx2(h, sight, t, kk);
+  const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
+  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
 }
 CastKind BestCastKind() { return HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
 
@@ -668,7 +692,7 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
 #else  // no fast path on this processor: the plain twins
 
 bool CastKindAvailable(CastKind kind) { return kind == CastKind::Plain || kind == CastKind::Best; }
-Long FastHitRows(Byte, Single, Integer) { return 0; }
+HitRows FastHitRows(Byte, Single, Integer, CastKind) { return {}; }
 CastKind BestCastKind() { return CastKind::Plain; }
 
 void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps&,

@@ -48,11 +48,17 @@ inline constexpr Long kCastBlock = 32;  // cast columns dealt to a share at once
 void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps& steps,
                      int share = 0, int shares = 1, CastKind kind = CastKind::Best);
 
-// The rows a hit draws, as the fast path counts them without the plain loop: a cell of
-// height h above the line of sight `sight` at step k (13 to 128) covers that row and every
-// further row whose line of sight (sight plus a multiple of the step's row gap) it still
-// reaches. Exposed for the test of its extreme cases; 0 on a processor without the path.
-Long FastHitRows(Byte h, Single sight, Integer k);
+// The rows a hit draws, as a kind of the fast path counts them without the plain loop: a
+// cell of height h above the line of sight `sight` at step k (13 to 128) covers that row
+// and every further row whose line of sight (sight plus a multiple of the step's row gap)
+// it still reaches; and the line of sight after those rows, stored as a Single. Baseline:
+// in double; Avx2: in eight Single lanes (settled in double where they leave it open).
+// Exposed for the test of its extreme cases; no rows on a processor without the kind.
+struct HitRows {
+  Long rows = 0;
+  Single sight = 0;
+};
+HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind);
 
 // The number of columns a frame casts: 480, or 240 in half-column mode.
 Long CastColumns(const frmTerrain& form);
