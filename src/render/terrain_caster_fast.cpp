@@ -35,10 +35,12 @@
 //  6. Eight columns at once (AVX2): the same Single additions and comparisons in eight
 //     lanes; heights and colours read four bytes a lane (a four-byte read at the last two
 //     cells of the height map would pass its one trailing byte, so those lanes read at the
-//     last whole word and shift); the rows, slope, height and night shading in double lanes,
-//     with the same operations in the same order as the plain twin, and the conversions to
-//     whole numbers in the default rounding mode, which is round half to even. Only the
-//     writes of a hit's rows are done lane by lane.
+//     last whole word and shift); the rows, slope and height of a hit by fused
+//     multiply-adds in Single lanes (exact by shortcut 5, see RowsAtHit8); the night
+//     shading in double lanes with the same operations in the same order as the plain
+//     twin, converted to whole numbers in the default rounding mode, which is round half
+//     to even. The rows go to a scratch column per lane and from there to the buffer, eight
+//     rows of the eight columns at a time.
 //  7. Water. A cell of height 0 stands at bytWaterNow of its block's slot (SeenHeight);
 //     when every slot stands at 0 (before the first water step) that is the picture's 0,
 //     and the look-up is left out.
