@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "assets/water.h"
 #include "fixtures/memory_world.h"
 #include "shell/frame_loop.h"
 
@@ -96,7 +97,7 @@ TEST(FramePass, CountsTheFrameBeforeTheWaterAndTheDrawing) {
   ASSERT_FALSE(w.form().udtWater.empty());
   EXPECT_EQ(RunPass(w.viewer), ViewerEnd::Running);
   EXPECT_EQ(w.form().lngFrame, 1);
-  EXPECT_EQ(w.form().bytHeight[0], 13) << "the water step saw frame 1";
+  EXPECT_EQ(SeenHeight(w.form(), 0), 13) << "the water step saw frame 1";
   EXPECT_EQ(w.form().bytFpsHistory[27], 1) << "the first pass updates the meter with a count of 1";
   EXPECT_EQ(w.form().lngFps, 1);
 }
@@ -223,13 +224,13 @@ TEST(FramePass, TheFrameCounterNeverTurnsNegative) {
   w.form().lngFrame = INT32_MAX - 1;
   RunPass(w.viewer);
   EXPECT_EQ(w.form().lngFrame, INT32_MAX);
-  const Byte atMax = w.form().bytHeight[0];
+  const Byte atMax = SeenHeight(w.form(), 0);
   RunPass(w.viewer);
   // Past the limit the count goes on at 360 + ((2^31) mod 360) = 488: the same remainder
   // modulo 360 as the true count, so the water keeps its rhythm and the banners stay gone.
   EXPECT_EQ(w.form().lngFrame, 488);
   EXPECT_EQ(atMax, w.form().bytWave[(2147483647 % 360)]);
-  EXPECT_EQ(w.form().bytHeight[0], w.form().bytWave[488 % 360]);
+  EXPECT_EQ(SeenHeight(w.form(), 0), w.form().bytWave[488 % 360]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole frames pinned: replay flights over the default world compared with the golden
 // results kept in tests/golden/flights.txt. Beside it, tests/golden/frames/ keeps the
-// expected back buffer of every golden pass as a PNG; when a frame's hash differs, the
+// expected back buffer of every golden pass as a PNG; the window image is compared by its
+// decoded pixels, whatever encoder wrote the file. When a frame's hash differs, the
 // test writes the expected and the actual frame as pictures next to the dumps and names
 // the pass and the first pixel that differs.
 #include <gtest/gtest.h>
@@ -91,6 +92,18 @@ bool WritePng(const std::filesystem::path& path, const Picture& p) {
   return png_image_write_to_file(&image, path.string().c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
 }
 
+// The window image of a pass as its decoded pixels: top-down rows of red, green, blue and
+// alpha. The golden results hash these, not the file's bytes, which depend on the encoder.
+std::string WindowPixels(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return "unreadable " + path.string();
+  image.format = PNG_FORMAT_RGBA;
+  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "undecodable " + path.string();
+  return pixels;
+}
+
 std::optional<Picture> ReadPng(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -154,38 +167,43 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
                                      ("dunmarrow-golden-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(work);
   std::string fresh = header;
-  for (const Flight& flight : kFlights) {
-    const std::filesystem::path out = work / flight.name;
-    std::vector<std::string> args = Split(flight.args);
-    args.insert(args.end(), {"--window", "--pictures", ".", "--out", out.string()});
-    const OptionsResult options = ParseCommandLine(args);
-    ASSERT_TRUE(options.options) << options.error.message;
-    const ScriptResult script = ParseScript(flight.script, flight.name);
-    ASSERT_TRUE(script.events) << script.error.message;
-    std::ostringstream sink;
-    ASSERT_EQ(RunReplay(*options.options, *script.events, ".", sink, sink), 0) << sink.str();
-    for (std::uint64_t pass = 1; pass <= options.options->passes; ++pass) {
-      if (!options.options->dump.Wants(pass)) continue;
-      char line[160];
-      std::snprintf(line, sizeof line, "%s %llu %016llx %016llx %016llx", flight.name,
-                    static_cast<unsigned long long>(pass),
-                    static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("frame", pass, "bmp")))),
-                    static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("state", pass, "json")))),
-                    static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("window", pass, "png")))));
-      fresh += std::string(line) + "\n";
-      const std::string key = std::string(flight.name) + " " + std::to_string(pass);
-      const std::string frame = Slurp(out / DumpName("frame", pass, "bmp"));
-      if (update) {
-        ASSERT_TRUE(WritePng(GoldenFrame(flight.name, pass), FromBmp(frame)));
-        continue;
+  // Each flight on one thread, then with its frames' columns shared by three: the same
+  // results.
+  for (const std::string threads : {"1", "3"}) {
+    if (update && threads != "1") break;
+    for (const Flight& flight : kFlights) {
+      const std::filesystem::path out = work / (flight.name + std::string("-") + threads);
+      std::vector<std::string> args = Split(flight.args);
+      args.insert(args.end(), {"--window", "--pictures", ".", "--out", out.string(), "--threads", threads});
+      const OptionsResult options = ParseCommandLine(args);
+      ASSERT_TRUE(options.options) << options.error.message;
+      const ScriptResult script = ParseScript(flight.script, flight.name);
+      ASSERT_TRUE(script.events) << script.error.message;
+      std::ostringstream sink;
+      ASSERT_EQ(RunReplay(*options.options, *script.events, ".", sink, sink), 0) << sink.str();
+      for (std::uint64_t pass = 1; pass <= options.options->passes; ++pass) {
+        if (!options.options->dump.Wants(pass)) continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %llu %016llx %016llx %016llx", flight.name,
+                      static_cast<unsigned long long>(pass),
+                      static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("frame", pass, "bmp")))),
+                      static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("state", pass, "json")))),
+                      static_cast<unsigned long long>(Fnv1a(WindowPixels(out / DumpName("window", pass, "png")))));
+        fresh += std::string(line) + "\n";
+        const std::string key = std::string(flight.name) + " " + std::to_string(pass);
+        const std::string frame = Slurp(out / DumpName("frame", pass, "bmp"));
+        if (update) {
+          ASSERT_TRUE(WritePng(GoldenFrame(flight.name, pass), FromBmp(frame)));
+          continue;
+        }
+        const auto it = golden.find(key);
+        ASSERT_NE(it, golden.end()) << "no golden result for " << key;
+        const std::vector<std::string> want = Split(it->second);
+        const std::vector<std::string> got = Split(line);
+        if (got[2] != want[2]) ADD_FAILURE() << key << ": " << ExplainFrame(flight.name, pass, FromBmp(frame), out);
+        EXPECT_EQ(line, it->second) << "the dumps of this pass (" << threads << " threads) are kept in "
+                                    << out.string() << " (frame, state, window) for a look";
       }
-      const auto it = golden.find(key);
-      ASSERT_NE(it, golden.end()) << "no golden result for " << key;
-      const std::vector<std::string> want = Split(it->second);
-      const std::vector<std::string> got = Split(line);
-      if (got[2] != want[2]) ADD_FAILURE() << key << ": " << ExplainFrame(flight.name, pass, FromBmp(frame), out);
-      EXPECT_EQ(line, it->second) << "the dumps of this pass are kept in " << out.string()
-                                  << " (frame, state, window) for a look";
     }
   }
   if (update) {

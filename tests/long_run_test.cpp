@@ -155,8 +155,6 @@ TEST(LongRun, PastTheLargestFrameNumberTheBannersStayAwayAndTheWaterKeepsItsRhyt
   // last cell has phase 5759.
   ASSERT_EQ(WaterPhase(8192 * 8192 - 1, 8192), 5759);
   const std::vector<Long> phases = {0, 1, 19, 255, 359, 360, 5759};
-  w.form().udtWater.clear();
-  for (std::size_t i = 0; i < phases.size(); ++i) w.form().udtWater.push_back(WaterCell{static_cast<Long>(i), phases[i]});
   struct Case {
     Long start;
     int passes;
@@ -171,7 +169,7 @@ TEST(LongRun, PastTheLargestFrameNumberTheBannersStayAwayAndTheWaterKeepsItsRhyt
       ASSERT_GE(frame, 360) << "no banner frame comes back, pass " << count;
       EXPECT_EQ(frame % 360, count % 360) << "the counter keeps the true count's place in the water's cycle";
       for (std::size_t i = 0; i < phases.size(); ++i) {
-        EXPECT_EQ(w.form().bytHeight[i], w.form().bytWave[static_cast<std::size_t>((phases[i] + count) % 360)])
+        EXPECT_EQ(WaterHeight(w.form(), phases[i]), w.form().bytWave[static_cast<std::size_t>((phases[i] + count) % 360)])
             << "phase " << phases[i] << " at pass " << count;
       }
     }

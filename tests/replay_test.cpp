@@ -28,7 +28,7 @@ using dunmarrow::testing::WorldFolder;
 TEST(ReplayCommandLine, AcceptsTheDocumentedOptions) {
   const OptionsResult r = ParseCommandLine({"--passes", "0007", "--pictures", "p", "--script", "s", "--out", "o",
                                             "--dump", "3,10-12,every:5", "--window", "--clock-start", "4294967295",
-                                            "--pass-ms", "100000"});
+                                            "--pass-ms", "100000", "--threads", "64"});
   ASSERT_TRUE(r.options) << r.error.message;
   const Options& o = *r.options;
   EXPECT_EQ(o.passes, 7u);
@@ -37,12 +37,14 @@ TEST(ReplayCommandLine, AcceptsTheDocumentedOptions) {
   EXPECT_TRUE(o.window);
   EXPECT_EQ(o.clockStart, 4294967295u);
   EXPECT_EQ(o.passMs, 100000u);
+  EXPECT_EQ(o.threads, 64);
   for (std::uint64_t pass : {3, 10, 11, 12, 5, 15}) EXPECT_TRUE(o.dump.Wants(pass)) << pass;
   for (std::uint64_t pass : {1, 4, 9, 13, 14}) EXPECT_FALSE(o.dump.Wants(pass)) << pass;
   const OptionsResult d = ParseCommandLine({"--passes", "1"});
   ASSERT_TRUE(d.options);
   EXPECT_TRUE(d.options->dump.lastOnly);
   EXPECT_EQ(d.options->passMs, 21u);
+  EXPECT_EQ(d.options->threads, 1);
 }
 
 TEST(ReplayCommandLine, RefusesWhatIsMalformedOrOutOfRange) {
@@ -63,6 +65,9 @@ TEST(ReplayCommandLine, RefusesWhatIsMalformedOrOutOfRange) {
       {"--passes", "5", "--dump", "1,,2"},
       {"--passes", "5", "--dump", ""},
       {"--passes", "99999999999999999999999"},
+      {"--passes", "5", "--threads", "0"},
+      {"--passes", "5", "--threads", "65"},
+      {"--passes", "5", "--threads"},
   };
   for (const auto& args : bad) {
     const OptionsResult r = ParseCommandLine(args);

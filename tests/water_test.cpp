@@ -51,8 +51,9 @@ TEST(Water, TheStepAnimatesOnlyTheCellsThatWereWater) {
                        {2147483647, w.form().bytWave[2147483647 % 360]}}) {
     w.form().lngFrame = c.frame;
     WaterStep(w.form());
-    EXPECT_EQ(w.form().bytHeight[3], c.height) << "frame " << c.frame;
-    EXPECT_EQ(w.form().bytHeight[4], 1);
+    EXPECT_EQ(SeenHeight(w.form(), 3), c.height) << "frame " << c.frame;
+    EXPECT_EQ(SeenHeight(w.form(), 4), 1);
+    EXPECT_EQ(w.form().bytHeight[3], 0) << "the picture's height is kept";
   }
   // Off, the wave stands frozen at its last height.
   w.form().lngFrame = 5;
@@ -62,7 +63,29 @@ TEST(Water, TheStepAnimatesOnlyTheCellsThatWereWater) {
     w.form().lngFrame = frame;
     WaterStep(w.form());
   }
-  EXPECT_EQ(w.form().bytHeight[3], 20);
+  EXPECT_EQ(SeenHeight(w.form(), 3), 20);
+}
+
+TEST(Water, EveryWaterCellStandsAtTheWaveOfItsOwnPhase) {
+  // A 1024 map that is all water: phases from 0 to 719, with blocks of 512 cells sharing
+  // one, seen over frames on both sides of a turn of the table and while frozen.
+  MemoryWorld w(1024, 0);
+  const std::vector<std::size_t> cells = {0, 511, 512, 1023, 1024 * 300 + 17, 1024 * 511 + 600, 1024 * 1024 - 1};
+  ASSERT_EQ(WaterPhase(1024 * 1024 - 1, 1024), 719);
+  for (std::size_t i : cells) EXPECT_EQ(SeenHeight(w.form(), i), 0) << "the picture's 0 before the first step, cell " << i;
+  for (const Long frame : {1, 7, 359, 360, 361, 1000, 2147483647}) {
+    w.form().lngFrame = frame;
+    WaterStep(w.form());
+    for (std::size_t i : cells) {
+      const std::int64_t slot = (static_cast<std::int64_t>(WaterPhase(static_cast<Long>(i), 1024)) + frame) % 360;
+      ASSERT_EQ(SeenHeight(w.form(), i), w.form().bytWave[static_cast<std::size_t>(slot)]) << "cell " << i << " frame " << frame;
+    }
+  }
+  const Byte frozen = SeenHeight(w.form(), cells[4]);
+  w.form().blnWaves = false;
+  w.form().lngFrame = 5;
+  WaterStep(w.form());
+  EXPECT_EQ(SeenHeight(w.form(), cells[4]), frozen);
 }
 
 TEST(Water, AMapWithoutWaterHasAnEmptyListAndTheTrailingEntryIsNeverWater) {
@@ -72,6 +95,7 @@ TEST(Water, AMapWithoutWaterHasAnEmptyListAndTheTrailingEntryIsNeverWater) {
   w.form().lngFrame = 1;
   WaterStep(w.form());
   EXPECT_EQ(w.form().bytHeight.back(), 0);
+  for (std::size_t i = 0; i + 1 < w.form().bytHeight.size(); ++i) ASSERT_EQ(SeenHeight(w.form(), i), 9);
 }
 
 }  // namespace

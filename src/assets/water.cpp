@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/arithmetic.h"
-
 namespace dunmarrow {
 
 Long WaterPhase(Long cellIndex, Long mapSize) {
@@ -27,6 +25,15 @@ void CollectWaterCells(frmTerrain& form) {
       form.udtWater.push_back(WaterCell{index, WaterPhase(index, form.lngMapSize)});
     }
   }
+  // One slot per block of 512 cells, the trailing entry's block included, and one more,
+  // so that a four-byte read at the last block's slot stays inside the table.
+  const std::size_t blocks = (cells >> kWaterBlockShift) + 1;
+  form.intWaterSlot.assign(blocks + 1, 0);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const Long first = static_cast<Long>(b << kWaterBlockShift);
+    form.intWaterSlot[b] = static_cast<Integer>(FlooredMod(WaterPhase(first, form.lngMapSize), kWaterSlots));
+  }
+  form.bytWaterNow.assign(static_cast<std::size_t>(kWaterSlots), 0);
 }
 
 void BuildWaveTable(frmTerrain& form) {
@@ -38,12 +45,13 @@ void BuildWaveTable(frmTerrain& form) {
 }
 
 void WaterStep(frmTerrain& form) {
-  if (!form.blnWaves) return;
+  if (!form.blnWaves || form.bytWave.size() < static_cast<std::size_t>(kWaterSlots)) return;
+  form.bytWaterNow.resize(static_cast<std::size_t>(kWaterSlots));
   // The sum is taken in 64 bits and reduced by a floored remainder, so it stays in 0..359
-  // for every frame number and phase (the frame counter never runs backwards past 0).
-  for (const WaterCell& cell : form.udtWater) {
-    const Long slot = FlooredMod(static_cast<std::int64_t>(cell.bytPhase) + form.lngFrame, 360);
-    form.bytHeight[static_cast<std::size_t>(cell.lngIndex)] = form.bytWave[static_cast<std::size_t>(slot)];
+  // for every frame number and slot. A phase p and its slot p mod 360 give the same entry.
+  for (Long s = 0; s < kWaterSlots; ++s) {
+    const Long entry = FlooredMod(static_cast<std::int64_t>(s) + form.lngFrame, kWaterSlots);
+    form.bytWaterNow[static_cast<std::size_t>(s)] = form.bytWave[static_cast<std::size_t>(entry)];
   }
 }
 

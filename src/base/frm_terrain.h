@@ -42,12 +42,16 @@ struct frmTerrain {
   Hdc hdcSkyNight{};       //  8 memory device context holding the night sky; state saved before selection
   Hdc hdcSkyDay{};         //  9 memory device context holding the day sky; state saved before selection
   std::vector<Byte> bytColour;  // 10 colour map: blue, green, red of cell i at 3i..3i+2; one trailing 0
-  std::vector<Byte> bytHeight;  // 11 height of cell i, 0..255, 0 = water; one trailing 0. The water
-                                //    step rewrites the water cells every pass while blnWaves is on
+  std::vector<Byte> bytHeight;  // 11 height of cell i, 0..255, 0 = water; one trailing 0. Read-only after
+                                //    Load: a water cell's height of the moment is its wave (assets/water.h)
 
   // --- water (assets/water.h) ---------------------------------------------------------
   std::vector<WaterCell> udtWater;  // 12 the water cells in ascending order of lngIndex; may be empty
   std::vector<Byte> bytWave;        // 13 wave heights 0..20 by phase, indices 0..360
+  std::vector<Integer> intWaterSlot;  // 13a per block of 512 cells (index \ 512): the phase of its cells mod 360;
+                                      //     made with udtWater, one entry more than the blocks of bytHeight
+  std::vector<Byte> bytWaterNow;    // 13b 360 heights: every water cell whose phase is s mod 360 stands at
+                                    //     entry s; all 0 until the first water step, which rewrites them
 
   // --- half columns (render/half_columns.h) -------------------------------------------
   std::vector<Byte> bytAverage;     // 14 rounded means: entry a * 256 + b is the mean of a and b

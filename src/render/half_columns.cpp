@@ -16,19 +16,22 @@ void BuildMeanTable(frmTerrain& form) {
 
 void FillHalfColumns(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
   const Long width = form.bmiBuffer.bmiHeader.biWidth;
+  for (Long c = 1; c <= width - 2; c += 2) FillHalfColumn(form, buffer, columnTop, c, 0);
+  if (width % 2 == 0) FillHalfColumn(form, buffer, columnTop, width - 1, 0);
+}
+
+void FillHalfColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long c, Long firstRow) {
+  const Long width = form.bmiBuffer.bmiHeader.biWidth;
   Byte* bytes = buffer.data();
-  auto fill = [&](Long c, Long right) {
-    const Long n = columnTop[static_cast<std::size_t>(c - 1)];
-    for (Long r = 0; r <= n; ++r) {
-      Byte* pixel = bytes + PixelIndex(width, c, r);
-      const Byte* left = bytes + PixelIndex(width, c - 1, r);
-      const Byte* other = bytes + PixelIndex(width, right, r);
-      for (int k = 0; k < 3; ++k) pixel[k] = Mean(form, left[k], other[k]);
-    }
-  };
-  for (Long c = 1; c <= width - 2; c += 2) fill(c, c + 1);
-  // Column 479: its own left neighbour serves as both.
-  if (width % 2 == 0) fill(width - 1, width - 2);
+  // Column 479 has no right neighbour: its left neighbour serves as both.
+  const Long right = c + 1 < width ? c + 1 : c - 1;
+  const Long n = columnTop[static_cast<std::size_t>(c - 1)];
+  for (Long r = firstRow; r <= n; ++r) {
+    Byte* pixel = bytes + PixelIndex(width, c, r);
+    const Byte* left = bytes + PixelIndex(width, c - 1, r);
+    const Byte* other = bytes + PixelIndex(width, right, r);
+    for (int k = 0; k < 3; ++k) pixel[k] = Mean(form, left[k], other[k]);
+  }
 }
 
 }  // namespace dunmarrow

@@ -22,5 +22,7 @@ inline Byte Mean(const frmTerrain& form, Byte a, Byte b) {
 // keep the sky. The last column, 479, which has no right neighbour, gets rows 0 to n of
 // column 478 (the mean of a pixel with itself), so no stale column remains at the edge.
 void FillHalfColumns(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
+// One odd column c of that fill, from row `firstRow` up (rows below it are left as they are).
+void FillHalfColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long c, Long firstRow);
 
 }  // namespace dunmarrow

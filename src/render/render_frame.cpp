@@ -3,21 +3,23 @@
 #include <algorithm>
 
 #include "render/banner.h"
-#include "render/half_columns.h"
 #include "render/sky.h"
-#include "render/terrain_caster.h"
 
 namespace dunmarrow {
 
 void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop) {
+  TerrainStage terrain;
+  RenderFrame(form, platform, bytColumnTop, terrain);
+}
+
+void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop, TerrainStage& terrain) {
   const std::span<Byte> bytBuffer = BufferBytes(form);
 
   DrawSky(form, platform);
 
-  std::fill(bytColumnTop.begin(), bytColumnTop.end(), Byte{0});
-  CastTerrain(form, bytBuffer, bytColumnTop);
-
-  if (form.blnHalfColumns) FillHalfColumns(form, bytBuffer, bytColumnTop);
+  // Stages 3 and 4: bytColumnTop made afresh, the terrain cast, the half columns filled
+  // when blnHalfColumns is on.
+  terrain.Draw(form, bytBuffer, bytColumnTop);
 
   if (form.lngFrame < kBannerFrames) BlendBanner(form, bytBuffer);
 

@@ -14,11 +14,15 @@
 #include "base/frm_terrain.h"
 #include "platform/platform.h"
 #include "render/back_buffer.h"
+#include "render/terrain_stage.h"
 
 namespace dunmarrow {
 
 // `bytColumnTop` is the per-frame record of the caster's row counts; the caller keeps
 // its storage so that the record of the last frame can be looked at after the call.
+// `terrain` runs stages 3 and 4 and keeps what they reuse from frame to frame; the
+// overload without it draws with a fresh one (the same bytes).
+void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop, TerrainStage& terrain);
 void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop);
 
 }  // namespace dunmarrow

@@ -25,6 +25,7 @@
 
 #include <span>
 
+#include "base/arithmetic.h"
 #include "base/frm_terrain.h"
 #include "render/back_buffer.h"
 
@@ -32,8 +33,25 @@ namespace dunmarrow {
 
 // Casts every column (every second column from 0 when blnHalfColumns is on) into
 // `buffer`, and records the row count of each cast column in `columnTop`, which the caller
-// has zeroed; columns not cast keep 0.
+// has zeroed; columns not cast keep 0. This is the plain statement of the rules, one
+// column and one sample at a time; render/terrain_caster_fast.h draws the same bytes
+// faster and is tested against it.
 void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
+// One column g of that cast.
+void CastTerrainColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long g);
+
+// The constants of the cast.
+inline constexpr Single kRowStep = 0.05f;     // sngRowStep: slope difference of two adjacent rows
+inline constexpr Single kEyeHeight = 384;     // sngRayHeight at sample 0
+inline constexpr Integer kLastStep = 128;     // samples 0 to 128
+
+// The advance per sample of column g's ray: the cosine and sine of the angle
+// (lngHeading + g) / 360 radians, computed in double and stored as singles.
+struct ColumnStep {
+  Single x = 0;
+  Single y = 0;
+};
+ColumnStep ColumnDirection(Long heading, Long g);
 
 // The map cell under a sample position: each coordinate rounded half to even (2.5 -> 2,
 // 3.5 -> 4) and wrapped by the mask lngMapSize - 1 (-1 -> lngMapSize - 1). Returns the
@@ -46,5 +64,14 @@ std::size_t MapCell(Single x, Single y, Long mapSize);
 // column lies from the middle. Results above 255 (possible only with the spotlight near
 // the middle) saturate at 255.
 void ShadeNight(Byte bytCell[3], Long g, Integer intStep, Long lngWidth, bool blnSpotlight);
+
+// The two terms of the night shading: sngShade = 1 - E / 128 (E as above) and the haze
+// intStep / 8 rounded half to even; and one shaded byte, b * sngShade + haze rounded half
+// to even and kept within 0..255 (the red byte takes twice the haze).
+Single NightShade(Long g, Integer intStep, Long lngWidth, bool blnSpotlight);
+Byte NightHaze(Integer intStep);
+inline Byte ShadeByte(Byte b, Single sngShade, double dblHaze) {
+  return RoundHalfEvenToByte(b * static_cast<double>(sngShade) + dblHaze);
+}
 
 }  // namespace dunmarrow

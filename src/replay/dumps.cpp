@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "render/back_buffer.h"
+#include "replay/png_file.h"
 
 namespace dunmarrow::replay {
 namespace {
@@ -15,33 +16,6 @@ void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
   Put16(v, x & 0xFFFF);
   Put16(v, x >> 16);
 }
-void Put32BigEndian(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<std::uint8_t>(x >> shift));
-}
-
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void PngChunk(std::vector<std::uint8_t>& png, const char type[4], const std::vector<std::uint8_t>& body) {
-  Put32BigEndian(png, static_cast<std::uint32_t>(body.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), body.begin(), body.end());
-  Put32BigEndian(png, Crc32(png.data() + start, png.size() - start));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
@@ -128,48 +102,8 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
 }
 
 std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
-  const std::uint32_t w = static_cast<std::uint32_t>(window.Width());
-  const std::uint32_t h = static_cast<std::uint32_t>(window.Height());
-  // Filter byte 0 and RGBA pixels per row, stored in uncompressed deflate blocks.
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(h) * (1 + 4 * w));
-  const std::vector<std::uint8_t>& rgb = window.Rgb24();
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * w + x) * 3;
-      raw.insert(raw.end(), {p[0], p[1], p[2]});
-      raw.push_back(window.RegionContains(static_cast<Long>(x), static_cast<Long>(y)) ? 255 : 0);
-    }
-  }
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (std::size_t at = 0; at < raw.size() || at == 0;) {
-    const std::size_t len = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + len >= raw.size();
-    z.push_back(last ? 1 : 0);
-    Put16(z, static_cast<std::uint32_t>(len));
-    Put16(z, static_cast<std::uint32_t>(~len & 0xFFFF));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-             raw.begin() + static_cast<std::ptrdiff_t>(at + len));
-    at += len;
-    if (last) break;
-  }
-  Put32BigEndian(z, (b << 16) | a);
-
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> ihdr;
-  Put32BigEndian(ihdr, w);
-  Put32BigEndian(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-  PngChunk(png, "IHDR", ihdr);
-  PngChunk(png, "IDAT", z);
-  PngChunk(png, "IEND", {});
-  return png;
+  return EncodeRgbaPng(static_cast<std::uint32_t>(window.Width()), static_cast<std::uint32_t>(window.Height()),
+                       [&](std::uint32_t y, std::uint8_t* row) { window.RgbaRow(static_cast<Long>(y), row); });
 }
 
 std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits) {

@@ -22,7 +22,8 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form);
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
                       std::span<const Rgb> lamps);
 
-// The window as an 8-bit RGBA PNG; pixels outside the window's region have alpha 0.
+// The window as an 8-bit RGBA PNG (replay/png_file.h); pixels outside the window's region
+// have alpha 0. Empty if the encoder fails.
 std::vector<std::uint8_t> WindowPng(const WindowImage& window);
 
 // "frame-000042.bmp" and the like: the pass in `digits` digits, with leading zeros.

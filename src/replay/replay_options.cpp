@@ -121,6 +121,7 @@ std::optional<DumpList> ParseDumpList(const std::string& text, std::string& erro
 std::string Usage() {
   return "Usage: dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]\n"
          "                        [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]\n"
+         "                        [--threads N]\n"
          "  --passes N         passes of the frame loop to run, 1 to 1000000000 (required)\n"
          "  --pictures DIR     folder of the seven pictures (default: the executable's folder)\n"
          "  --script FILE      scripted input: lines 'FROM[-TO] hold KEY...|click I|close'\n"
@@ -130,6 +131,8 @@ std::string Usage() {
          "  --window           also write the whole window image of each dumped pass\n"
          "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
          "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n"
+         "  --threads N        threads that share the columns of each frame, 1 to 64 (default 1);\n"
+         "                     every number draws the same frames\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Script: a regular file of at most 16 MiB, lines of at most 4096 bytes.\n"
@@ -145,7 +148,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
     return result;
   };
   CLI::App app;
-  std::string passes, pictures, script, out, dump, clockStart, passMs;
+  std::string passes, pictures, script, out, dump, clockStart, passMs, threads;
   Options o;
   CLI::Option* passesOption = AddValueOption(app, "--passes", passes);
   CLI::Option* picturesOption = AddValueOption(app, "--pictures", pictures);
@@ -154,6 +157,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* dumpOption = AddValueOption(app, "--dump", dump);
   CLI::Option* clockStartOption = AddValueOption(app, "--clock-start", clockStart);
   CLI::Option* passMsOption = AddValueOption(app, "--pass-ms", passMs);
+  CLI::Option* threadsOption = AddValueOption(app, "--threads", threads);
   app.add_flag("--window", o.window);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, args);
   switch (outcome.kind) {
@@ -202,6 +206,13 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
     const auto ms = ParseNumber(passMs);
     if (!ms || *ms < 1 || *ms > 100000) return fail("--pass-ms takes a number from 1 to 100000, not " + Quoted(passMs));
     o.passMs = static_cast<std::uint32_t>(*ms);
+  }
+  if (threadsOption->count() > 0) {
+    const auto count = ParseNumber(threads);
+    if (!count || *count < 1 || *count > kMaxThreads) {
+      return fail("--threads takes a number from 1 to 64, not " + Quoted(threads));
+    }
+    o.threads = static_cast<int>(*count);
   }
   result.options = o;
   return result;

@@ -2,6 +2,7 @@
 //
 //   dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]
 //                    [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]
+//                    [--threads N]
 //   dunmarrow-replay --help | --version
 //
 // Parsed as every program's command line is (base/command_line.h); the values are
@@ -26,6 +27,7 @@
 namespace dunmarrow::replay {
 
 inline constexpr std::uint64_t kMaxPasses = 1000000000;
+inline constexpr std::uint64_t kMaxThreads = 64;  // the terrain stage's limit (render/terrain_stage.h)
 
 struct ScriptEvent {
   enum class Action : std::uint8_t { Hold, Click, Close };
@@ -60,6 +62,7 @@ struct Options {
   bool window = false;
   std::uint32_t clockStart = 0;
   std::uint32_t passMs = 21;
+  int threads = 1;  // threads sharing each frame's columns; the frames are the same at every number
 };
 
 // A failure to parse: the message for standard error (exit status 2).

@@ -15,6 +15,8 @@
 namespace dunmarrow::replay {
 namespace {
 
+static_assert(kMaxThreads == static_cast<std::uint64_t>(TerrainStage::kMaxThreads));
+
 // The script's events that apply to the current pass, found by a sweep over the events
 // sorted by their first pass, so that long runs with long scripts stay cheap.
 class ScriptCursor {
@@ -69,6 +71,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
               std::ostream& out, std::ostream& err, const PassObserver& observer) {
   HeadlessPlatform platform(options.pictures.value_or(appFolder));
   Viewer viewer(platform);
+  viewer.terrain.SetThreads(options.threads);
   if (const auto fault = Form_Load(viewer)) {
     err << "dunmarrow-replay: cannot start: " << fault->Line() << "\n";
     return 1;
@@ -112,6 +115,10 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
       }
       if (options.window) {
         const std::vector<std::uint8_t> png = WindowPng(platform.Window());
+        if (png.empty()) {
+          err << "dunmarrow-replay: cannot encode the window image of pass " << pass << "\n";
+          return false;
+        }
         if (!WriteDump(outDir, DumpName("window", pass, "png", digits), png, err)) return false;
       }
     }

@@ -88,7 +88,7 @@ void BeginPass(Viewer& viewer) {
   MeterStep(form, loop, viewer.platform);
   WaterStep(form);
   AdvanceCamera(form);
-  RenderFrame(form, viewer.platform, viewer.bytColumnTop);
+  RenderFrame(form, viewer.platform, viewer.bytColumnTop, viewer.terrain);
 }
 
 ViewerEnd TestKeys(Viewer& viewer) {

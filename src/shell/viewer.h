@@ -8,6 +8,7 @@
 #include "base/frm_terrain.h"
 #include "platform/platform.h"
 #include "render/back_buffer.h"
+#include "render/terrain_stage.h"
 
 namespace dunmarrow {
 
@@ -43,6 +44,7 @@ struct Viewer {
   FrameLoop loop;
   MouseAreas mouse;
   std::array<Byte, kViewWidth> bytColumnTop{};  // of the last frame drawn
+  TerrainStage terrain;  // how stages 3 and 4 of RenderFrame run: one thread, the fast path
   bool unloaded = false;
   // How the wait at the end of a pass spends its time (shell/frame_loop.h): false, the
   // busy wait; true (--low-cpu), asleep on the window's events for most of it.

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/water.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/host/host_paths.h"
@@ -307,7 +308,7 @@ class Checker {
       }
     }
     for (const WaterCell& cell : f.udtWater) {
-      const Byte h = f.bytHeight[static_cast<std::size_t>(cell.lngIndex)];
+      const Byte h = SeenHeight(f, static_cast<std::size_t>(cell.lngIndex));
       const std::size_t slot = static_cast<std::size_t>((static_cast<std::int64_t>(cell.bytPhase) + f.lngFrame) % 360);
       if (f.blnWaves ? h != f.bytWave[slot] : h > 20) {
         why << "water cell " << cell.lngIndex << " has height " << int{h} << "; ";

@@ -11,7 +11,10 @@
 # baseline writer (no subsampling, quantisation by 1, RGB). The check:
 #   1. both builds decode those pictures to the same bytes (hashes of the decoded arrays);
 #   2. the replay of tests/wine/flight.txt (400 passes, every 10th dumped) writes the
-#      same frames, states and window images on both, byte for byte.
+#      same frames and states on both, byte for byte, and window images that decode to
+#      the same pixels (each build writes its PNG files with its own encoder, libpng or
+#      the Windows Imaging Component, so their bytes differ; the Linux build's
+#      dunmarrow-crosscheck reads both).
 # Then, for the record and without failing: which default pictures the two decoders read
 # differently, how many frames of the same flight differ on the default pictures, and
 # how many of the angles the program takes the cosine and sine of come out differently
@@ -64,6 +67,13 @@ count_differences() {  # count_differences OUT_STEM
   local n=0 f name first offset
   for f in "$1-linux"/*; do
     name=$(basename "$f")
+    if [[ "$name" == window-*.png ]]; then
+      if [ "$("$linux/dunmarrow-crosscheck" pixels "$f")" != "$("$linux/dunmarrow-crosscheck" pixels "$1-windows/$name")" ]; then
+        n=$((n + 1))
+        echo "  $name: the decoded pixels differ" >&2
+      fi
+      continue
+    fi
     if ! cmp -s "$f" "$1-windows/$name"; then
       n=$((n + 1))
       first=$(cmp -l "$f" "$1-windows/$name" 2>/dev/null | head -1)
@@ -83,7 +93,7 @@ if replay_both "$work/same" "$work/flight"; then
     dumps=$(ls "$work/flight-linux" | wc -l)
     differing=$(count_differences "$work/flight")
     if [ "$differing" = 0 ]; then
-      echo "ok: the same $dumps dumps (frames, states, window images of 40 passes) from both builds, byte for byte"
+      echo "ok: the same $dumps dumps (frames and states byte for byte, window images pixel for pixel, of 40 passes) from both builds"
     else
       echo "FAIL: $differing of $dumps dumps differ between the builds" >&2
       failed=1

@@ -8,6 +8,10 @@
 //                                            baseline writer (tests/wine/baseline_jpeg.h):
 //                                            no subsampling, quantisation by 1, colour
 //                                            coded as RGB, so every decoder reads it alike
+//   dunmarrow-crosscheck pixels FILE...     per PNG (Linux builds): "NAME WIDTH HEIGHT HASH",
+//                                            the FNV-1a 64 hash of its decoded RGBA rows,
+//                                            top-down; the two builds' encoders write other
+//                                            bytes for the same pixels
 //   dunmarrow-crosscheck trig FROM TO       the bits of the cosines and sines the program
 //                                            takes: of n / 360 for n from FROM to TO (the
 //                                            caster's columns and the camera), of the wave
@@ -24,6 +28,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <png.h>
+#endif
 
 #include "platform/pictures/picture_decoder.h"
 #include "wine/baseline_jpeg.h"
@@ -32,7 +41,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: dunmarrow-crosscheck hash FILE... | reencode IN OUT | trig FROM TO\n");
+               "usage: dunmarrow-crosscheck hash FILE... | pixels FILE... | reencode IN OUT | trig FROM TO\n");
   return 2;
 }
 
@@ -58,6 +67,44 @@ void PrintAngle(const char* what, long long n, double angle) {
               static_cast<unsigned long>(Bits(static_cast<float>(s))));
 }
 
+std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+int Pixels(int count, char** files) {
+#if defined(_WIN32)
+  (void)count;
+  (void)files;
+  std::fprintf(stderr, "dunmarrow-crosscheck: pixels is for the Linux build, which reads PNG files with libpng\n");
+  return 2;
+#else
+  int status = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = std::filesystem::path(files[i]).filename().string();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> rgba;
+    bool ok = png_image_begin_read_from_file(&image, files[i]) != 0;
+    if (ok) {
+      image.format = PNG_FORMAT_RGBA;
+      rgba.resize(PNG_IMAGE_SIZE(image));
+      ok = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    }
+    if (!ok) {
+      std::printf("%s fault: %s\n", name.c_str(), image.message);
+      png_image_free(&image);
+      status = 1;
+      continue;
+    }
+    std::printf("%s %u %u %016llx\n", name.c_str(), image.width, image.height,
+                static_cast<unsigned long long>(Fnv1a(rgba.data(), rgba.size())));
+  }
+  return status;
+#endif
+}
+
 int Hash(int count, char** files) {
   int status = 0;
   for (int i = 0; i < count; ++i) {
@@ -68,10 +115,8 @@ int Hash(int count, char** files) {
       status = 1;
       continue;
     }
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::uint8_t b : r.picture.bgr) h = (h ^ b) * 1099511628211ull;
     std::printf("%s %d %d %016llx\n", name.c_str(), r.picture.width, r.picture.height,
-                static_cast<unsigned long long>(h));
+                static_cast<unsigned long long>(Fnv1a(r.picture.bgr.data(), r.picture.bgr.size())));
   }
   return status;
 }
@@ -124,6 +169,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "hash" && argc >= 3) return Hash(argc - 2, argv + 2);
+  if (command == "pixels" && argc >= 3) return Pixels(argc - 2, argv + 2);
   if (command == "reencode" && argc == 4) return Reencode(argv[2], argv[3]);
   if (command == "trig" && argc == 4) {
     char* end1 = nullptr;

@@ -2,10 +2,103 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define DUNMARROW_SSSE3 1
+#endif
 
 namespace dunmarrow {
+namespace {
+
+void SwapRedBluePlain(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, from += 3, to += 3) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
+#if defined(DUNMARROW_SSSE3)
+// Five pixels a shuffle: each sixteen bytes read give fifteen written (the sixteenth is
+// written over by the next five), so the vector part stops while six pixels remain.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::size_t i = 0;
+  for (; i + 6 <= pixels; i += 5, from += 15, to += 15) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), order));
+  }
+  SwapRedBluePlain(from, to, pixels - i);
+}
+#endif
+
+void RgbaRowPlain(const std::uint8_t* from, std::uint8_t* to, Long width, Long first, Long last) {
+  for (Long x = 0; x < width; ++x, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = x >= first && x < last ? 255 : 0;
+  }
+}
+
+#if defined(DUNMARROW_SSSE3)
+// Four pixels a shuffle, their alpha from comparing their columns with the span. Each
+// read takes sixteen bytes for twelve, so the last two pixels of a row are left to the
+// plain loop: the reads never pass the row's end.
+__attribute__((target("ssse3"))) void RgbaRowSsse3(const std::uint8_t* from, std::uint8_t* to, Long width, Long first,
+                                                   Long last) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i before = _mm_set1_epi32(first - 1);
+  const __m128i after = _mm_set1_epi32(last);
+  __m128i column = _mm_setr_epi32(0, 1, 2, 3);
+  Long x = 0;
+  for (; x + 6 <= width; x += 4, from += 12, to += 16) {
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(column, before), _mm_cmplt_epi32(column, after));
+    const __m128i pixels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), spread);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(pixels, _mm_and_si128(inside, opaque)));
+    column = _mm_add_epi32(column, _mm_set1_epi32(4));
+  }
+  RgbaRowPlain(from, to, width - x, first - x, last - x);
+}
+#endif
+
+#if defined(DUNMARROW_SSSE3)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void WindowImage::RgbaRow(Long y, std::uint8_t* out) const {
+  Settle();
+  const std::uint8_t* from = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+  const Span span = RegionSpan(y);
+#if defined(DUNMARROW_SSSE3)
+  if (HasSsse3()) {
+    RgbaRowSsse3(from, out, width_, span.first, span.last);
+    return;
+  }
+#endif
+  RgbaRowPlain(from, out, width_, span.first, span.last);
+}
+
+void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+#if defined(DUNMARROW_SSSE3)
+  if (HasSsse3()) {
+    SwapRedBlueSsse3(from, to, pixels);
+    return;
+  }
+#endif
+  SwapRedBluePlain(from, to, pixels);
+}
 
 void WindowImage::Resize(std::int32_t width, std::int32_t height) {
+  stale_ = false;
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
@@ -48,8 +141,21 @@ bool WindowImage::RegionContains(Long x, Long y) const {
 }
 
 void WindowImage::SetLamps(std::span<const LampSpec> lamps) {
+  // While a full paint is pending it paints the new lamps itself, unless an old lamp lies
+  // where no new one does: that oval stays on the image until the next full paint.
+  const bool sameRects =
+      lamps.size() == lamps_.size() && std::equal(lamps.begin(), lamps.end(), lamps_.begin(), [](const LampSpec& a, const LampSpec& b) {
+        return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+      });
+  if (stale_ && !sameRects) Settle();
   lamps_.assign(lamps.begin(), lamps.end());
+  if (stale_) return;
   for (const LampSpec& lamp : lamps_) PaintRect(lamp.left, lamp.top, lamp.left + lamp.width, lamp.top + lamp.height);
+}
+
+void WindowImage::SetSkin(BgrSurface skin) {
+  Settle();  // a paint asked for before belongs to the skin of its time
+  skin_ = skin;
 }
 
 bool LampCovers(const LampSpec& lamp, Long px, Long py) {
@@ -68,33 +174,44 @@ bool LampCovers(const LampSpec& lamp, Long px, Long py) {
   return (dx * dx) / (rx * rx) + (dy * dy) / (ry * ry) <= 1.0;
 }
 
-void WindowImage::PaintAll() { PaintRect(0, 0, width_, height_); }
+void WindowImage::PaintAll() { stale_ = true; }
 
-void WindowImage::PaintRect(Long left, Long top, Long right, Long bottom) {
+void WindowImage::Settle() const {
+  if (!stale_) return;
+  stale_ = false;
+  PaintRect(0, 0, width_, height_);
+}
+
+void WindowImage::PaintRect(Long left, Long top, Long right, Long bottom) const {
   left = std::max<Long>(left, 0);
   top = std::max<Long>(top, 0);
   right = std::min<Long>(right, width_);
   bottom = std::min<Long>(bottom, height_);
+  if (left >= right) return;
   for (Long y = top; y < bottom; ++y) {
-    for (Long x = left; x < right; ++x) {
-      Rgb c{};
-      if (skin_.bits && x < skin_.width && y < skin_.height) {
-        const std::uint8_t* p = skin_.bits + static_cast<std::size_t>(skin_.height - 1 - y) * skin_.stride +
-                                static_cast<std::size_t>(x) * 3;
-        c = Rgb{p[2], p[1], p[0]};
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+    // Black, then the skin unscaled at (0, 0) where it reaches, then each lamp's span in
+    // this row, in the order given (a later lamp over an earlier one).
+    Long skinEnd = left;
+    if (skin_.bits && y < skin_.height) {
+      skinEnd = std::clamp<Long>(skin_.width, left, right);
+      const std::uint8_t* from = skin_.bits + static_cast<std::size_t>(skin_.height - 1 - y) * skin_.stride;
+      SwapRedBlue(from + static_cast<std::size_t>(left) * 3, row + static_cast<std::size_t>(left) * 3,
+                  static_cast<std::size_t>(skinEnd - left));
+    }
+    std::memset(row + static_cast<std::size_t>(skinEnd) * 3, 0, static_cast<std::size_t>(right - skinEnd) * 3);
+    for (const LampSpec& lamp : lamps_) {
+      if (y < lamp.top || y >= lamp.top + lamp.height) continue;
+      const Long x0 = std::max(left, lamp.left);
+      const Long x1 = std::min(right, lamp.left + lamp.width);
+      for (Long x = x0; x < x1; ++x) {
+        if (LampCovers(lamp, x, y)) Put(x, y, lamp.fill);
       }
-      for (const LampSpec& lamp : lamps_) {
-        if (x >= lamp.left && x < lamp.left + lamp.width && y >= lamp.top && y < lamp.top + lamp.height &&
-            LampCovers(lamp, x, y)) {
-          c = lamp.fill;
-        }
-      }
-      Put(x, y, c);
     }
   }
 }
 
-void WindowImage::Put(Long x, Long y, Rgb c) {
+void WindowImage::Put(Long x, Long y, Rgb c) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 3;
   p[0] = c.red;
@@ -104,11 +221,13 @@ void WindowImage::Put(Long x, Long y, Rgb c) {
 
 Rgb WindowImage::PixelAt(Long x, Long y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  Settle();
   const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 3;
   return Rgb{p[0], p[1], p[2]};
 }
 
 void WindowImage::DrawLine(const WindowLine& line) {
+  Settle();
   // Vertical lines only: the start row is drawn, the end row is not.
   const double x = std::floor(line.x0);
   if (!(x >= 0 && x < width_)) return;
@@ -125,6 +244,7 @@ void WindowImage::DrawLine(const WindowLine& line) {
 
 void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width, Long height, Long sourceX,
                            Long sourceY) {
+  Settle();
   // Clip the rectangle to both surfaces once, then copy row by row.
   const Long x0 = std::max({Long{0}, -x, -sourceX});
   const Long y0 = std::max({Long{0}, -y, -sourceY});
@@ -134,11 +254,7 @@ void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width,
     const std::uint8_t* s = source.bits + static_cast<std::size_t>(source.height - 1 - (sourceY + row)) * source.stride +
                             static_cast<std::size_t>(sourceX + x0) * 3;
     std::uint8_t* d = pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
-    for (Long col = x0; col < x1; ++col, s += 3, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+    if (x0 < x1) SwapRedBlue(s, d, static_cast<std::size_t>(x1 - x0));
   }
 }
 

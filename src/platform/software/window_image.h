@@ -32,9 +32,11 @@ class WindowImage {
  public:
   void Resize(std::int32_t width, std::int32_t height);
   void SetRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth, Long ellipseHeight);
-  void SetSkin(BgrSurface skin) { skin_ = skin; }
+  void SetSkin(BgrSurface skin);
   void SetLamps(std::span<const LampSpec> lamps);  // repaints the lamps' rectangles
 
+  // The full paint is made once, when the image is next drawn on or looked at: asked for
+  // several times in a row (as the start does), it costs one paint.
   void PaintAll();
   void DrawLine(const WindowLine& line);
   // Copies a rectangle of a bottom-up surface to window pixel (x, y), top-down addressing,
@@ -44,26 +46,40 @@ class WindowImage {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   bool RegionContains(Long x, Long y) const;
-  const std::vector<LampSpec>& Lamps() const { return lamps_; }
-  Rgb PixelAt(Long x, Long y) const;
-  const std::vector<std::uint8_t>& Rgb24() const { return pixels_; }  // top-down, R G B
-
- private:
-  void PaintRect(Long left, Long top, Long right, Long bottom);  // [left, right) x [top, bottom)
-  void Put(Long x, Long y, Rgb c);
-
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
-  std::vector<std::uint8_t> pixels_;
-  BgrSurface skin_;
-  std::vector<LampSpec> lamps_;
   // The region as one span [first, last) of columns per row; rows outside it are empty.
   struct Span {
     Long first = 0;
     Long last = 0;
   };
+  Span RegionSpan(Long y) const { return y < 0 || y >= height_ ? Span{} : region_[static_cast<std::size_t>(y)]; }
+  const std::vector<LampSpec>& Lamps() const { return lamps_; }
+  Rgb PixelAt(Long x, Long y) const;
+  // Row y as 4 * Width() bytes of red, green, blue and alpha: 255 inside the region, 0
+  // outside it.
+  void RgbaRow(Long y, std::uint8_t* out) const;
+  const std::vector<std::uint8_t>& Rgb24() const {  // top-down, R G B
+    Settle();
+    return pixels_;
+  }
+
+ private:
+  // Paints skin and lamps into the pixels (which are mutable: a pending paint is made
+  // when the image is looked at).
+  void PaintRect(Long left, Long top, Long right, Long bottom) const;  // [left, right) x [top, bottom)
+  void Settle() const;  // makes the full paint asked for, if one is pending
+  void Put(Long x, Long y, Rgb c) const;
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  mutable std::vector<std::uint8_t> pixels_;
+  mutable bool stale_ = false;  // a full paint is pending
+  BgrSurface skin_;
+  std::vector<LampSpec> lamps_;
   std::vector<Span> region_;
 };
+
+// Copies `pixels` pixels, turning blue-green-red into red-green-blue (whole rows at once).
+void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels);
 
 // Whether pixel (px, py) belongs to the filled oval inscribed in the lamp's rectangle.
 bool LampCovers(const LampSpec& lamp, Long px, Long py);
