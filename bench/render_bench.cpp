@@ -205,7 +205,7 @@ BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 
 // What the start cannot do without: the seven JPEGs decoded, nothing else.
 void DecodeOnly(benchmark::State& state) {
-  const std::string folder = ExecutableFolder(nullptr);
+  const std::string folder = ExecutableFolder().folder;
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
       const DecodeResult r = DecodeJpegFile(PicturePath(folder, static_cast<PictureRole>(role)));
