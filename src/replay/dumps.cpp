@@ -2,21 +2,11 @@
 
 #include <cstdio>
 
+#include "base/little_endian.h"
 #include "render/back_buffer.h"
 #include "replay/png_file.h"
 
 namespace dunmarrow::replay {
-namespace {
-
-void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-}  // namespace
 
 std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
   const std::span<const Byte> pixels = BufferBytes(form);
@@ -25,15 +15,15 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
   bmp.reserve(54 + pixels.size());
   bmp.push_back('B');
   bmp.push_back('M');
-  Put32(bmp, static_cast<std::uint32_t>(54 + pixels.size()));  // bfSize
-  Put32(bmp, 0);                                                // reserved
-  Put32(bmp, 54);                                               // bfOffBits
-  Put32(bmp, 40);
-  Put32(bmp, static_cast<std::uint32_t>(h.biWidth));
-  Put32(bmp, static_cast<std::uint32_t>(h.biHeight));
-  Put16(bmp, 1);
-  Put16(bmp, 24);
-  for (int i = 0; i < 6; ++i) Put32(bmp, 0);  // no compression, sizes and colours 0
+  AppendLittle32(bmp, static_cast<std::uint32_t>(54 + pixels.size()));  // bfSize
+  AppendLittle32(bmp, 0);                                                // reserved
+  AppendLittle32(bmp, 54);                                               // bfOffBits
+  AppendLittle32(bmp, 40);
+  AppendLittle32(bmp, static_cast<std::uint32_t>(h.biWidth));
+  AppendLittle32(bmp, static_cast<std::uint32_t>(h.biHeight));
+  AppendLittle16(bmp, 1);
+  AppendLittle16(bmp, 24);
+  for (int i = 0; i < 6; ++i) AppendLittle32(bmp, 0);  // no compression, sizes and colours 0
   bmp.insert(bmp.end(), pixels.begin(), pixels.end());
   return bmp;
 }

@@ -1,6 +1,7 @@
 // A PNG file made by the platform's own well-kept encoder: libpng (with zlib) on Linux,
-// the Windows Imaging Component's PNG encoder on Windows. The two write different bytes
-// for the same picture; the pixels they decode to are the same.
+// the Windows Imaging Component's PNG encoder on Windows, node's zlib in the WebAssembly
+// builds. They write different bytes for the same picture; the pixels they decode to are
+// the same.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The programs built to WebAssembly, run by node, against the Linux build's: the replay
-// tool writes the same frames, states and window images, byte for byte, and the checks of
+// tool writes the same frames and states, byte for byte, and window images of the same
+// pixels, and the checks of
 // tests/wine/crosscheck.cpp find the same decoded pictures and the same singles.
 //
 //   DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WASM_BIN=DIR DUNMARROW_WORLDS=DIR DUNMARROW_WEB_WORK=DIR \
@@ -34,6 +35,12 @@ function required(name) {
 const BUILDS = ['linux', 'wasm'];
 
 // Runs a program of one build; its standard output.
+// A window image's pixels, as the Linux build's check reads them with libpng: its size
+// and a hash of its decoded RGBA rows.
+function windowPixels(file) {
+  return execFileSync(path.join(NATIVE, 'dunmarrow-crosscheck'), ['pixels', file], {encoding: 'utf8'}).split(' ').slice(1).join(' ');
+}
+
 function run(build, program, args) {
   const options = {encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe']};
   return build === 'linux' ? execFileSync(path.join(NATIVE, program), args, options)
@@ -70,8 +77,13 @@ test('the replay of a flight with every key and button writes the same dumps on 
     const names = fs.readdirSync(out[0]).sort();
     assert.deepEqual(fs.readdirSync(out[1]).sort(), names, `${what}: the same dumps`);
     assert.ok(names.length >= 24, `${what}: frames, states and window images of every dumped pass`);
-    const differing = names.filter((n) => !fs.readFileSync(path.join(out[0], n)).equals(fs.readFileSync(path.join(out[1], n))));
-    assert.deepEqual(differing, [], `${what}: every dump byte for byte`);
+    // Frames and states byte for byte; the window images by their decoded pixels, since
+    // each build's PNG encoder lays out its file its own way.
+    const same = (n) => n.endsWith('.png')
+      ? windowPixels(path.join(out[0], n)) === windowPixels(path.join(out[1], n))
+      : fs.readFileSync(path.join(out[0], n)).equals(fs.readFileSync(path.join(out[1], n)));
+    const differing = names.filter((n) => !same(n));
+    assert.deepEqual(differing, [], `${what}: every frame and state byte for byte, every window image pixel for pixel`);
   }
 });
 

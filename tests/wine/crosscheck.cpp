@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <png.h>
 #endif
 
@@ -74,7 +74,7 @@ std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
 }
 
 int Pixels(int count, char** files) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
   (void)count;
   (void)files;
   std::fprintf(stderr, "dunmarrow-crosscheck: pixels is for the Linux build, which reads PNG files with libpng\n");

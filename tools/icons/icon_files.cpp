@@ -4,19 +4,11 @@
 
 #include <stdexcept>
 
+#include "base/little_endian.h"
 #include "base/program_icon.h"
 
 namespace dunmarrow::icons {
 namespace {
-
-void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
 
 // The icon's image as a bitmap entry of an icon file: a 40-byte header whose height
 // counts the colour rows and the mask rows, the 32-bit blue-green-red-alpha pixels bottom
@@ -27,14 +19,14 @@ std::vector<std::uint8_t> BitmapEntry(int size) {
   const auto n = static_cast<std::uint32_t>(size);
   const std::uint32_t maskRow = (n + 31) / 32 * 4;
   std::vector<std::uint8_t> entry;
-  Put32(entry, 40);
-  Put32(entry, n);
-  Put32(entry, 2 * n);
-  Put16(entry, 1);
-  Put16(entry, 32);
-  Put32(entry, 0);                          // uncompressed
-  Put32(entry, n * n * 4 + maskRow * n);    // image bytes
-  for (int i = 0; i < 4; ++i) Put32(entry, 0);
+  AppendLittle32(entry, 40);
+  AppendLittle32(entry, n);
+  AppendLittle32(entry, 2 * n);
+  AppendLittle16(entry, 1);
+  AppendLittle16(entry, 32);
+  AppendLittle32(entry, 0);                          // uncompressed
+  AppendLittle32(entry, n * n * 4 + maskRow * n);    // image bytes
+  for (int i = 0; i < 4; ++i) AppendLittle32(entry, 0);
   for (std::uint32_t row = 0; row < n; ++row) {
     const std::uint32_t y = n - 1 - row;
     for (std::uint32_t x = 0; x < n; ++x) {
@@ -85,9 +77,9 @@ std::vector<std::uint8_t> IconIco() {
   std::vector<std::vector<std::uint8_t>> images;
   for (int size : kWindowsSizes) images.push_back(size >= 256 ? IconPng(size) : BitmapEntry(size));
   std::vector<std::uint8_t> ico;
-  Put16(ico, 0);
-  Put16(ico, 1);  // an icon
-  Put16(ico, static_cast<std::uint32_t>(images.size()));
+  AppendLittle16(ico, 0);
+  AppendLittle16(ico, 1);  // an icon
+  AppendLittle16(ico, static_cast<std::uint32_t>(images.size()));
   std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
     const int size = kWindowsSizes[i];
@@ -95,10 +87,10 @@ std::vector<std::uint8_t> IconIco() {
     ico.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size));
     ico.push_back(0);  // no palette
     ico.push_back(0);
-    Put16(ico, 1);   // planes
-    Put16(ico, 32);  // bits a pixel
-    Put32(ico, static_cast<std::uint32_t>(images[i].size()));
-    Put32(ico, offset);
+    AppendLittle16(ico, 1);   // planes
+    AppendLittle16(ico, 32);  // bits a pixel
+    AppendLittle32(ico, static_cast<std::uint32_t>(images[i].size()));
+    AppendLittle32(ico, offset);
     offset += static_cast<std::uint32_t>(images[i].size());
   }
   for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
