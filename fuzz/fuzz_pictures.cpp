@@ -33,8 +33,8 @@ namespace {
 
 using namespace dunmarrow;
 
-constexpr std::array<PictureRole, 7> kRoles = {PictureRole::Skin,   PictureRole::HeightMap, PictureRole::ColourMap,
-                                               PictureRole::NightSky, PictureRole::DaySky,  PictureRole::Banner1,
+constexpr std::array<PictureRole, 7> kRoles = {PictureRole::Skin,     PictureRole::HeightMap, PictureRole::ColourMap,
+                                               PictureRole::NightSky, PictureRole::DaySky,    PictureRole::Banner1,
                                                PictureRole::Banner2};
 
 // One folder per role, each holding the six other default pictures.
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.SetKeyHeld(Key::Left, true);
   platform.SetKeyHeld(Key::Up, true);
   const AreaRect& waves = lblButton[4];
-  platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseDown, kLeftButton, kLeftButton, waves.left + 2, waves.top + 2});
+  platform.PushEvent(
+      WindowEvent{WindowEvent::Kind::MouseDown, kLeftButton, kLeftButton, waves.left + 2, waves.top + 2});
   platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseUp, kLeftButton, 0, waves.left + 2, waves.top + 2});
   if (RunPass(viewer) != ViewerEnd::Running) Fail("the second pass ended the viewer");
   CheckColumns(viewer);

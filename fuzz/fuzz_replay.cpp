@@ -33,7 +33,8 @@ void CheckScript(const std::string& text) {
   }
   int line = 0;
   for (const ScriptEvent& e : *r.events) {
-    if (e.from < 1 || e.from > e.to || e.to > kMaxPasses) Fail("passes " + std::to_string(e.from) + "-" + std::to_string(e.to));
+    if (e.from < 1 || e.from > e.to || e.to > kMaxPasses)
+      Fail("passes " + std::to_string(e.from) + "-" + std::to_string(e.to));
     if (e.line <= line) Fail("line numbers out of order");
     line = e.line;
     switch (e.action) {
@@ -41,7 +42,8 @@ void CheckScript(const std::string& text) {
         if (e.keys.empty()) Fail("a hold without keys");
         break;
       case ScriptEvent::Action::Click:
-        if (e.button < 0 || static_cast<std::size_t>(e.button) >= dunmarrow::kButtonCount) Fail("button " + std::to_string(e.button));
+        if (e.button < 0 || static_cast<std::size_t>(e.button) >= dunmarrow::kButtonCount)
+          Fail("button " + std::to_string(e.button));
         break;
       case ScriptEvent::Action::Close:
         break;

@@ -104,9 +104,11 @@ std::vector<unsigned char> AfterStart(std::vector<unsigned char> jpeg, const std
 // Start of image and a frame header claiming the size, with a scan header and no data.
 std::vector<unsigned char> Claiming(int width, int height) {
   auto b8 = [](int v) { return static_cast<unsigned char>(v & 0xFF); };
+  // clang-format off
   return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, b8(height >> 8), b8(height), b8(width >> 8), b8(width), 0x03,
           0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00,
           0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00, 0x12, 0x34, 0xFF, 0xD9};
+  // clang-format on
 }
 
 void Write(const fs::path& path, const std::vector<unsigned char>& bytes) {
@@ -127,12 +129,9 @@ void PictureSeeds(const fs::path& dir) {
     Size refused;
   };
   const Role roles[] = {
-      {PictureRole::Skin, {500, 420}, {0, 0}},
-      {PictureRole::HeightMap, {512, 512}, {24, 16}},
-      {PictureRole::ColourMap, {512, 512}, {256, 256}},
-      {PictureRole::NightSky, {960, 300}, {959, 300}},
-      {PictureRole::DaySky, {960, 300}, {960, 299}},
-      {PictureRole::Banner1, {360, 58}, {364, 58}},
+      {PictureRole::Skin, {500, 420}, {0, 0}},          {PictureRole::HeightMap, {512, 512}, {24, 16}},
+      {PictureRole::ColourMap, {512, 512}, {256, 256}}, {PictureRole::NightSky, {960, 300}, {959, 300}},
+      {PictureRole::DaySky, {960, 300}, {960, 299}},    {PictureRole::Banner1, {360, 58}, {364, 58}},
       {PictureRole::Banner2, {360, 64}, {360, 57}},
   };
   for (const Role& r : roles) {
@@ -173,7 +172,8 @@ std::string Arguments(const std::vector<std::string>& args) {
 
 void ReplaySeeds(const fs::path& dir) {
   const std::vector<std::pair<std::string, std::string>> seeds = {
-      {"script-good", "# a flight\n1-150 hold left up\n151-400 hold right\n200-210 hold down esc\n5 click 2\n7 close\n"},
+      {"script-good",
+       "# a flight\n1-150 hold left up\n151-400 hold right\n200-210 hold down esc\n5 click 2\n7 close\n"},
       {"script-blank", "\n   \n\t# nothing\n"},
       {"script-bad-key", "1 hold sideways\n"},
       {"script-bad-range", "9-3 hold left\n"},

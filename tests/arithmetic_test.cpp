@@ -12,8 +12,16 @@ TEST(Arithmetic, RoundHalfEvenSendsExactHalvesToTheEvenNeighbour) {
     double in;
     std::int32_t out;
   };
-  for (const Case c : {Case{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.5, 0}, {0.49999999999999994, 0}, {1.5, 2},
-                       {-1.5, -2}, {2147483646.5, 2147483646}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}}) {
+  for (const Case c : {Case{2.5, 2},
+                       {3.5, 4},
+                       {-2.5, -2},
+                       {-0.5, 0},
+                       {0.49999999999999994, 0},
+                       {1.5, 2},
+                       {-1.5, -2},
+                       {2147483646.5, 2147483646},
+                       {1e12, INT32_MAX},
+                       {-1e12, INT32_MIN}}) {
     EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
   }
   EXPECT_EQ(RoundHalfEvenToByte(255.5), 255);
@@ -25,10 +33,35 @@ TEST(Arithmetic, RoundHalfEvenSendsExactHalvesToTheEvenNeighbour) {
 // bit over awkward values: halves on both sides of zero, the ends of the Long range and
 // just inside them, the doubles next to halves, and values beyond the range.
 TEST(Arithmetic, TheProcessorsRoundingIsThePlainRule) {
-  const double awkward[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
-                            0.5000000000000001, 1e-300, -1e-300, 4503599627370495.5, 8388607.5, -8388608.5,
-                            2147483646.5, 2147483646.4999998, 2147483646.5000002, 2147483647.0, 2147483647.49,
-                            -2147483647.5, -2147483648.0, -2147483648.5, 2147483648.0, 1e12, -1e12, 1e308, -1e308};
+  const double awkward[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            -1.5,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            -0.49999999999999994,
+                            0.5000000000000001,
+                            1e-300,
+                            -1e-300,
+                            4503599627370495.5,
+                            8388607.5,
+                            -8388608.5,
+                            2147483646.5,
+                            2147483646.4999998,
+                            2147483646.5000002,
+                            2147483647.0,
+                            2147483647.49,
+                            -2147483647.5,
+                            -2147483648.0,
+                            -2147483648.5,
+                            2147483648.0,
+                            1e12,
+                            -1e12,
+                            1e308,
+                            -1e308};
   for (const double v : awkward) {
     for (const double x : {v, std::nextafter(v, HUGE_VAL), std::nextafter(v, -HUGE_VAL)}) {
       EXPECT_EQ(RoundHalfEven(x), RoundHalfEvenPlain(x)) << std::hexfloat << x;

@@ -34,10 +34,14 @@ std::vector<CastKind> FastKinds() {
 
 const char* KindName(CastKind k) {
   switch (k) {
-    case CastKind::Plain: return "plain";
-    case CastKind::Baseline: return "baseline";
-    case CastKind::Avx2: return "avx2";
-    case CastKind::Best: return "best";
+    case CastKind::Plain:
+      return "plain";
+    case CastKind::Baseline:
+      return "baseline";
+    case CastKind::Avx2:
+      return "avx2";
+    case CastKind::Best:
+      return "best";
   }
   return "?";
 }
@@ -67,8 +71,8 @@ std::string Difference(const std::vector<Byte>& plain, const std::vector<Byte>& 
   }
   for (std::size_t i = 0; i < plain.size(); ++i) {
     if (plain[i] != fast[i]) {
-      std::snprintf(text, sizeof text, "column %zu, row %zu, byte %zu: 0x%02x plain, 0x%02x fast", (i % 1440) / 3, i / 1440,
-                    i % 3, plain[i], fast[i]);
+      std::snprintf(text, sizeof text, "column %zu, row %zu, byte %zu: 0x%02x plain, 0x%02x fast", (i % 1440) / 3,
+                    i / 1440, i % 3, plain[i], fast[i]);
       return text;
     }
   }
@@ -132,18 +136,34 @@ TEST(FastPaths, ALongVariedFlightDrawsThePlainTwinsBytes) {
       f.sngCamX = static_cast<Single>(f.sngCamX + speed * std::cos(theta));
       f.sngCamY = static_cast<Single>(f.sngCamY + speed * std::sin(theta));
       switch (next() % 16) {
-        case 0: f.lngHeading = INT32_MAX - static_cast<Long>(next() % 480); break;
-        case 1: f.lngHeading = INT32_MIN + static_cast<Long>(next() % 480); break;
-        case 2: f.lngHeading = -static_cast<Long>(next() % 100000); break;
+        case 0:
+          f.lngHeading = INT32_MAX - static_cast<Long>(next() % 480);
+          break;
+        case 1:
+          f.lngHeading = INT32_MIN + static_cast<Long>(next() % 480);
+          break;
+        case 2:
+          f.lngHeading = -static_cast<Long>(next() % 100000);
+          break;
         case 3:
           f.sngCamX = static_cast<Single>(next() % 64) + 0.5f;
           f.sngCamY = -static_cast<Single>(next() % 64) - 0.5f;
           break;
-        case 4: f.sngCamX = 1073741824.0f - 128 * static_cast<Single>(next() % 4); break;   // 2^30 and just below
-        case 5: f.sngCamY = -1073741824.0f; break;
-        case 6: f.sngCamX = 1073741952.0f; break;                                             // past 2^30: plain
-        case 7: f.sngCamX = side * 0.5f; f.sngCamY = side / 1.1f; break;
-        default: break;
+        case 4:
+          f.sngCamX = 1073741824.0f - 128 * static_cast<Single>(next() % 4);
+          break;  // 2^30 and just below
+        case 5:
+          f.sngCamY = -1073741824.0f;
+          break;
+        case 6:
+          f.sngCamX = 1073741952.0f;
+          break;  // past 2^30: plain
+        case 7:
+          f.sngCamX = side * 0.5f;
+          f.sngCamY = side / 1.1f;
+          break;
+        default:
+          break;
       }
       if (std::fabs(f.sngCamX) > 2e9f || std::fabs(f.sngCamY) > 2e9f) f.sngCamX = f.sngCamY = 0;
       char what[160];
@@ -223,9 +243,11 @@ TEST(FastPaths, TheRowsOfAHitInClosedFormAreThoseOfThePlainLoop) {
           } while (!(height > h));
           for (CastKind kind : FastKinds()) {
             const HitRows fast = FastHitRows(static_cast<Byte>(h), sight, k, kind);
-            ASSERT_EQ(fast.rows, plain) << KindName(kind) << ": step " << k << ", height " << h << ", sight " << std::hexfloat
-                                        << sight << " (0x" << std::hex << std::bit_cast<std::uint32_t>(sight) << ")";
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.sight), std::bit_cast<std::uint32_t>(static_cast<Single>(height)))
+            ASSERT_EQ(fast.rows, plain) << KindName(kind) << ": step " << k << ", height " << h << ", sight "
+                                        << std::hexfloat << sight << " (0x" << std::hex
+                                        << std::bit_cast<std::uint32_t>(sight) << ")";
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.sight),
+                      std::bit_cast<std::uint32_t>(static_cast<Single>(height)))
                 << KindName(kind) << ": step " << k << ", height " << h << ", the line of sight after the rows, in hex";
             ++cases;
           }

@@ -21,10 +21,10 @@ std::string Text(Single v) {
   return buf;
 }
 
-const std::vector<std::string> kSpeeds = {
-    "0.199999928", "0.299999923", "0.399999917", "0.499999911", "0.599999905", "0.699999928", "0.799999952",
-    "0.899999976", "1",           "1.10000002",  "1.20000005",  "1.30000007",  "1.4000001",   "1.50000012",
-    "1.60000014",  "1.70000017",  "1.80000019",  "1.90000021",  "2.00000024"};
+const std::vector<std::string> kSpeeds = {"0.199999928", "0.299999923", "0.399999917", "0.499999911", "0.599999905",
+                                          "0.699999928", "0.799999952", "0.899999976", "1",           "1.10000002",
+                                          "1.20000005",  "1.30000007",  "1.4000001",   "1.50000012",  "1.60000014",
+                                          "1.70000017",  "1.80000019",  "1.90000021",  "2.00000024"};
 
 TEST(Steering, TheSpeedTakesExactlyNineteenValues) {
   MemoryWorld w;
@@ -133,9 +133,9 @@ TEST(Pacing, APassLastsMoreThan20MillisecondsAndMessagesRunAtLeastOnce) {
     std::uint32_t firstGap;    // the render's cost: advance at the first reading in the wait
     std::uint64_t rounds;      // message rounds in the wait
   };
-  for (const Case c : {Case{1000, 1, 1, 21},            // 21 rounds until 21 ms have passed
-                       Case{4294967290u, 1, 1, 21},     // the same across the clock's wrap
-                       Case{1000, 1, 50, 1}}) {         // a 50 ms render: one round, no more
+  for (const Case c : {Case{1000, 1, 1, 21},         // 21 rounds until 21 ms have passed
+                       Case{4294967290u, 1, 1, 21},  // the same across the clock's wrap
+                       Case{1000, 1, 50, 1}}) {      // a 50 ms render: one round, no more
     MemoryWorld w;
     w.platform.SetClockSource([c](std::uint64_t i) {
       return i == 0 ? c.start : static_cast<std::uint32_t>(c.start + c.firstGap + (i - 1) * c.perReading);

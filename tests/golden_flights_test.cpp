@@ -25,7 +25,7 @@ namespace {
 
 struct Flight {
   const char* name;
-  const char* args;    // besides --pictures, --out and --window
+  const char* args;  // besides --pictures, --out and --window
   const char* script;
 };
 
@@ -33,8 +33,7 @@ struct Flight {
 // several sky copies, the three lighting modes, full columns, frozen water, speeds.
 const Flight kFlights[] = {
     {"start", "--passes 360 --dump 1,2,90,180,270,359,360", ""},
-    {"turns", "--passes 400 --dump every:100",
-     "1-150 hold left\n151-400 hold right up\n200-210 hold down\n"},
+    {"turns", "--passes 400 --dump every:100", "1-150 hold left\n151-400 hold right up\n200-210 hold down\n"},
     {"lighting", "--passes 300 --dump 60,120,180,240,300",
      "50 click 1\n110 click 2\n170 click 3\n230 click 2\n231 click 4\n290 click 0\n"},
     {"night-full", "--passes 500 --dump 500 --pass-ms 25", "10 click 3\n20 click 1\n1-500 hold up\n"},
@@ -77,7 +76,8 @@ Picture FromBmp(const std::string& bmp) {
   for (std::uint32_t y = 0; y < p.height; ++y) {
     const char* row = bmp.data() + 54 + (p.height - 1 - y) * p.width * 3;
     for (std::uint32_t x = 0; x < p.width * 3; x += 3) {
-      for (int k = 0; k < 3; ++k) p.rgb[y * p.width * 3 + x + static_cast<std::uint32_t>(k)] = static_cast<std::uint8_t>(row[x + 2 - k]);
+      for (int k = 0; k < 3; ++k)
+        p.rgb[y * p.width * 3 + x + static_cast<std::uint32_t>(k)] = static_cast<std::uint8_t>(row[x + 2 - k]);
     }
   }
   return p;
@@ -122,12 +122,14 @@ std::string ExplainFrame(const std::string& flight, std::uint64_t pass, const Pi
   const std::filesystem::path expectedPath = out / DumpName("expected-frame", pass, "png");
   WritePng(actualPath, actual);
   const std::optional<Picture> expected = ReadPng(GoldenFrame(flight, pass));
-  if (!expected) return "no expected frame " + GoldenFrame(flight, pass).string() + "; the frame drawn is " + actualPath.string();
+  if (!expected)
+    return "no expected frame " + GoldenFrame(flight, pass).string() + "; the frame drawn is " + actualPath.string();
   WritePng(expectedPath, *expected);
   for (std::uint32_t y = 0; y < actual.height; ++y) {
     for (std::uint32_t x = 0; x < actual.width; ++x) {
       const std::size_t i = (static_cast<std::size_t>(y) * actual.width + x) * 3;
-      if (std::equal(actual.rgb.begin() + static_cast<std::ptrdiff_t>(i), actual.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
+      if (std::equal(actual.rgb.begin() + static_cast<std::ptrdiff_t>(i),
+                     actual.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
                      expected->rgb.begin() + static_cast<std::ptrdiff_t>(i))) {
         continue;
       }
@@ -163,8 +165,8 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
   const std::map<std::string, std::string> golden = ReadGolden(header);
   const bool update = std::getenv("DUNMARROW_UPDATE_GOLDEN") != nullptr;
   // A folder of this run's own, so that runs side by side keep apart.
-  const std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                     ("dunmarrow-golden-" + std::to_string(std::random_device{}()));
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("dunmarrow-golden-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(work);
   std::string fresh = header;
   // Each flight on one thread, then with its frames' columns shared by three: the same
@@ -201,8 +203,8 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
         const std::vector<std::string> want = Split(it->second);
         const std::vector<std::string> got = Split(line);
         if (got[2] != want[2]) ADD_FAILURE() << key << ": " << ExplainFrame(flight.name, pass, FromBmp(frame), out);
-        EXPECT_EQ(line, it->second) << "the dumps of this pass (" << threads << " threads) are kept in "
-                                    << out.string() << " (frame, state, window) for a look";
+        EXPECT_EQ(line, it->second) << "the dumps of this pass (" << threads << " threads) are kept in " << out.string()
+                                    << " (frame, state, window) for a look";
       }
     }
   }

@@ -46,10 +46,12 @@ std::vector<std::uint8_t> ClaimingJpeg(int width, int height, int components = 3
 // A progressive greyscale JPEG of `scans` scans, all header and next to no data: a frame
 // header (SOF2) claiming width x height, then each scan's header and two data bytes.
 // `inFirstScan` goes into the first scan's data.
-std::vector<std::uint8_t> ManyScans(int width, int height, int scans, const std::vector<std::uint8_t>& inFirstScan = {}) {
+std::vector<std::uint8_t> ManyScans(int width, int height, int scans,
+                                    const std::vector<std::uint8_t>& inFirstScan = {}) {
   auto byte = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
-  std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, byte(height >> 8), byte(height),
-                                 byte(width >> 8), byte(width), 0x01, 0x01, 0x11, 0x00};
+  std::vector<std::uint8_t> b = {
+      0xFF,        0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, byte(height >> 8), byte(height), byte(width >> 8),
+      byte(width), 0x01, 0x01, 0x11, 0x00};
   for (int s = 0; s < scans; ++s) {
     b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34});
     if (s == 0) b.insert(b.end(), inFirstScan.begin(), inFirstScan.end());
@@ -59,7 +61,8 @@ std::vector<std::uint8_t> ManyScans(int width, int height, int scans, const std:
 }
 
 // The bytes with `inserted` put in at `at`.
-std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> bytes, std::size_t at, const std::vector<std::uint8_t>& inserted) {
+std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> bytes, std::size_t at,
+                                   const std::vector<std::uint8_t>& inserted) {
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
   return bytes;
 }
@@ -82,8 +85,9 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-const PictureRole kRoles[] = {PictureRole::Skin,   PictureRole::HeightMap, PictureRole::ColourMap, PictureRole::NightSky,
-                              PictureRole::DaySky, PictureRole::Banner1,   PictureRole::Banner2};
+const PictureRole kRoles[] = {PictureRole::Skin,     PictureRole::HeightMap, PictureRole::ColourMap,
+                              PictureRole::NightSky, PictureRole::DaySky,    PictureRole::Banner1,
+                              PictureRole::Banner2};
 
 TEST(HostilePictures, AHeaderClaiming65535By65535IsRefusedInEveryRole) {
   for (const PictureRole role : kRoles) {
@@ -94,8 +98,9 @@ TEST(HostilePictures, AHeaderClaiming65535By65535IsRefusedInEveryRole) {
     Viewer viewer(platform);
     const auto fault = Form_Load(viewer);
     ASSERT_TRUE(fault.has_value()) << file;
-    EXPECT_EQ(fault->Line(), file + " (in " + world.Path() +
-                                 "): picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)");
+    EXPECT_EQ(fault->Line(),
+              file + " (in " + world.Path() +
+                  "): picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)");
   }
 }
 
@@ -108,8 +113,9 @@ TEST(HostilePictures, TheReplayToolSaysWhyInOneLineAndEndsWithStatus1) {
   std::ostringstream out, err;
   EXPECT_EQ(replay::RunReplay(options, {}, world.Path(), out, err), 1);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "dunmarrow-replay: cannot start: altitude.jpg (in " + world.Path() +
-                           "): picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)\n");
+  EXPECT_EQ(err.str(),
+            "dunmarrow-replay: cannot start: altitude.jpg (in " + world.Path() +
+                "): picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)\n");
 }
 
 TEST(HostilePictures, TheDecoderRefusesFromTheHeaderAlone) {
@@ -120,11 +126,11 @@ TEST(HostilePictures, TheDecoderRefusesFromTheHeaderAlone) {
   const std::string tooLarge = ", larger than the viewer accepts (16384 on a side, 256 MiB decoded)";
   const Case cases[] = {
       {ClaimingJpeg(65535, 65535, 1, 0xC2), "picture is 65535 x 65535"},  // progressive greyscale
-      {ClaimingJpeg(65501, 16), "picture is 65501 x 16"},                  // beyond even the decoder's own limit
-      {ClaimingJpeg(16385, 8), "picture is 16385 x 8"},                    // one pixel over a side
+      {ClaimingJpeg(65501, 16), "picture is 65501 x 16"},                 // beyond even the decoder's own limit
+      {ClaimingJpeg(16385, 8), "picture is 16385 x 8"},                   // one pixel over a side
       {ClaimingJpeg(8, 16385), "picture is 8 x 16385"},
-      {ClaimingJpeg(16384, 5462), "picture is 16384 x 5462"},              // one row over 256 MiB
-      {ClaimingJpeg(12000, 12000, 3, 0xC9), "picture is 12000 x 12000"},   // arithmetic coding
+      {ClaimingJpeg(16384, 5462), "picture is 16384 x 5462"},             // one row over 256 MiB
+      {ClaimingJpeg(12000, 12000, 3, 0xC9), "picture is 12000 x 12000"},  // arithmetic coding
       {ClaimingJpeg(64, 64, 4), "neither a greyscale nor a colour JPEG (CMYK pictures are not supported)"},
       {ClaimingJpeg(0, 64), "damaged JPEG data: ..."},
       {ClaimingJpeg(64, 64, 3, 0xC0, 12), "damaged JPEG data: ..."},
@@ -158,7 +164,8 @@ TEST(HostilePictures, TheMarkersAreWalkedAsTheStandardLaysThemOut) {
   // place, a second start of image. A walk that takes TEM for a marker with a length skips
   // the next 0x1234 bytes of scans and counts too few; one that stops at a short segment
   // or a stray byte lets the library read a header the checks never saw.
-  const std::vector<std::uint8_t> good = testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  const std::vector<std::uint8_t> good =
+      testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
   const std::size_t tables = MarkerAt(good, 0xDB);
   struct Case {
     const char* what;
@@ -176,8 +183,10 @@ TEST(HostilePictures, TheMarkersAreWalkedAsTheStandardLaysThemOut) {
        "damaged JPEG data: bytes out of place between two markers"},
       {"a stuffed zero where a marker belongs", Inserted(good, tables, {0xFF, 0x00}),
        "damaged JPEG data: bytes out of place between two markers"},
-      {"a second start of image", Inserted(good, tables, {0xFF, 0xD8}), "damaged JPEG data: a second start-of-image marker"},
-      {"a stray byte before a frame header claiming 65535 x 65535", Inserted(ClaimingJpeg(65535, 65535), 2, {0xFF, 0x01, 0x42}),
+      {"a second start of image", Inserted(good, tables, {0xFF, 0xD8}),
+       "damaged JPEG data: a second start-of-image marker"},
+      {"a stray byte before a frame header claiming 65535 x 65535",
+       Inserted(ClaimingJpeg(65535, 65535), 2, {0xFF, 0x01, 0x42}),
        "picture is 65535 x 65535, larger than the viewer accepts (16384 on a side, 256 MiB decoded)"},
       {"568 scans, TEM in the first one's data", ManyScans(64, 64, 568, {0xFF, 0x01, 0x12, 0x34}),
        "picture has 568 scans, more than the viewer accepts (500)"},
@@ -228,8 +237,10 @@ TEST(HostilePictures, EachRoleRefusesASizeItCannotUseBeforeDecoding) {
     const char* fault;
   };
   const Case cases[] = {
-      {"altitude.jpg", 9000, 9000, "height map is 9000 x 9000; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 16384, 2048, "height map is 16384 x 2048; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 9000, 9000,
+       "height map is 9000 x 9000; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 16384, 2048,
+       "height map is 16384 x 2048; it must be square with a power-of-two side of at least 4"},
       {"altitude.jpg", 2, 2, "height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
       {"texture.jpg", 1024, 1024, "colour map is 1024 x 1024; it must be the same size as the height map, 16 x 16"},
       {"skyn.jpg", 959, 300, "night sky is 959 x 300; it must be at least 960 x 300"},
@@ -255,23 +266,23 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
     const char* fault;
   };
   const Case cases[] = {
-      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "not a file"},
-      {"an empty file", [](const std::filesystem::path& p) { WriteBytes(p, {}); }, "file is empty"},
-      // 300 MiB that start like a JPEG (sparse, so nothing is written): read whole, it alone
-      // would take more memory than any picture the viewer accepts.
-      {"a huge file",
-       [](const std::filesystem::path& p) {
-         WriteBytes(p, ClaimingJpeg(64, 64));
-         std::filesystem::resize_file(p, 300ull << 20);
-       },
-       "file too large for a picture"},
+    {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "not a file"},
+    {"an empty file", [](const std::filesystem::path& p) { WriteBytes(p, {}); }, "file is empty"},
+    // 300 MiB that start like a JPEG (sparse, so nothing is written): read whole, it alone
+    // would take more memory than any picture the viewer accepts.
+    {"a huge file",
+     [](const std::filesystem::path& p) {
+       WriteBytes(p, ClaimingJpeg(64, 64));
+       std::filesystem::resize_file(p, 300ull << 20);
+     },
+     "file too large for a picture"},
 #if !defined(_WIN32)
-      {"a symbolic link to itself",
-       [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
-       "file cannot be read: too many levels of symbolic links"},
-      {"a dangling symbolic link",
-       [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere.jpg", p); }, "file not found"},
-      {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a file"},
+    {"a symbolic link to itself",
+     [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+     "file cannot be read: too many levels of symbolic links"},
+    {"a dangling symbolic link",
+     [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere.jpg", p); }, "file not found"},
+    {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a file"},
 #endif
   };
   for (const Case& c : cases) {

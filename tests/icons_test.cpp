@@ -73,8 +73,8 @@ TEST(Icons, TheWindowsIconHoldsTheDrawingAtEachSize) {
       const std::size_t maskRow = (static_cast<std::size_t>(size) + 31) / 32 * 4;
       for (int y = 0; y < size; ++y) {
         const std::size_t row = offset + 40 + static_cast<std::size_t>(size - 1 - y) * size * 4;
-        const std::size_t mask = offset + 40 + static_cast<std::size_t>(size) * size * 4 +
-                                 static_cast<std::size_t>(size - 1 - y) * maskRow;
+        const std::size_t mask =
+            offset + 40 + static_cast<std::size_t>(size) * size * 4 + static_cast<std::size_t>(size - 1 - y) * maskRow;
         for (int x = 0; x < size; ++x) {
           const std::uint32_t argb = u32(row + 4 * static_cast<std::size_t>(x));
           const bool clear = (ico.at(mask + static_cast<std::size_t>(x) / 8) >> (7 - x % 8)) & 1;

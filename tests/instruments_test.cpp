@@ -89,8 +89,8 @@ TEST(Meter, UpdatesOnlyMoreThan1000MillisecondsAfterTheLast) {
     std::uint32_t last, now;
     bool updates;
   };
-  for (const Case c : {Case{5000, 6000, false}, {5000, 6001, true}, {4294967000u, 705, true},
-                       {4294967000u, 704, false}}) {
+  for (const Case c :
+       {Case{5000, 6000, false}, {5000, 6001, true}, {4294967000u, 705, true}, {4294967000u, 704, false}}) {
     MemoryWorld w;
     w.viewer.loop.blnMeterStarted = true;
     w.viewer.loop.lngMeterTime = static_cast<Long>(c.last);

@@ -84,12 +84,12 @@ TEST(Pictures, HeightMapCellsRunFromTheBottomLeftAndTakeTheBlueByte) {
   Viewer viewer(platform);
   ASSERT_FALSE(Form_Load(viewer).has_value());
   const auto& height = viewer.form.bytHeight;
-  EXPECT_EQ(height[0], 200);    // cell 0: bottom-left pixel
-  EXPECT_EQ(height[15], 0);     // cell lngMapSize - 1: bottom-right
-  EXPECT_EQ(height[16], 200);   // cell lngMapSize: leftmost of the second row from the bottom
+  EXPECT_EQ(height[0], 200);   // cell 0: bottom-left pixel
+  EXPECT_EQ(height[15], 0);    // cell lngMapSize - 1: bottom-right
+  EXPECT_EQ(height[16], 200);  // cell lngMapSize: leftmost of the second row from the bottom
   EXPECT_EQ(height[15 * 16], 60);
   EXPECT_EQ(height[255], 90);
-  EXPECT_EQ(height[256], 0);    // trailing entry
+  EXPECT_EQ(height[256], 0);  // trailing entry
   // The water cells: the bottom-right block, ascending, all phase 0 on a 16 map's first rows.
   ASSERT_EQ(viewer.form.udtWater.size(), 64u);
   EXPECT_EQ(viewer.form.udtWater.front().lngIndex, 8);
@@ -114,14 +114,20 @@ TEST(Pictures, FaultsStopTheStartWithOneClearLine) {
     const char* expected;
   };
   const Case cases[] = {
-      {"altitude.jpg", 24, 16, "altitude.jpg (in DIR): height map is 24 x 16; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 24, 24, "altitude.jpg (in DIR): height map is 24 x 24; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 2, 2, "altitude.jpg (in DIR): height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
-      {"texture.jpg", 32, 32, "texture.jpg (in DIR): colour map is 32 x 32; it must be the same size as the height map, 16 x 16"},
+      {"altitude.jpg", 24, 16,
+       "altitude.jpg (in DIR): height map is 24 x 16; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 24, 24,
+       "altitude.jpg (in DIR): height map is 24 x 24; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 2, 2,
+       "altitude.jpg (in DIR): height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
+      {"texture.jpg", 32, 32,
+       "texture.jpg (in DIR): colour map is 32 x 32; it must be the same size as the height map, 16 x 16"},
       {"skyn.jpg", 959, 300, "skyn.jpg (in DIR): night sky is 959 x 300; it must be at least 960 x 300"},
       {"skyd.jpg", 960, 299, "skyd.jpg (in DIR): day sky is 960 x 299; it must be at least 960 x 300"},
-      {"banner1.jpg", 364, 58, "banner1.jpg (in DIR): first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
-      {"banner2.jpg", 360, 57, "banner2.jpg (in DIR): second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
+      {"banner1.jpg", 364, 58,
+       "banner1.jpg (in DIR): first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
+      {"banner2.jpg", 360, 57,
+       "banner2.jpg (in DIR): second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
       {"interface.jpg", 0, 0, "interface.jpg (in DIR): not a JPEG file"},
       {"texture.jpg", -1, 0, "texture.jpg (in DIR): file not found"},
   };
@@ -163,8 +169,8 @@ TEST(Unload, RestoresAndDeletesInOrderAndFreesTheBuffer) {
   ASSERT_FALSE(Form_Load(viewer).has_value());
   platform.RecordCalls(true);
   Form_Unload(viewer);
-  EXPECT_EQ(platform.CallLog(), (std::vector<std::string>{"RestoreDC", "DeleteDC", "DeleteObject", "RestoreDC", "RestoreDC",
-                                                "DeleteDC", "DeleteDC"}));
+  EXPECT_EQ(platform.CallLog(), (std::vector<std::string>{"RestoreDC", "DeleteDC", "DeleteObject", "RestoreDC",
+                                                          "RestoreDC", "DeleteDC", "DeleteDC"}));
   EXPECT_EQ(platform.LiveDcs(), 0u);
   EXPECT_TRUE(viewer.unloaded);
   // Left: the skin and the two skies, which the program's end releases.

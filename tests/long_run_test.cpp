@@ -169,7 +169,8 @@ TEST(LongRun, PastTheLargestFrameNumberTheBannersStayAwayAndTheWaterKeepsItsRhyt
       ASSERT_GE(frame, 360) << "no banner frame comes back, pass " << count;
       EXPECT_EQ(frame % 360, count % 360) << "the counter keeps the true count's place in the water's cycle";
       for (std::size_t i = 0; i < phases.size(); ++i) {
-        EXPECT_EQ(WaterHeight(w.form(), phases[i]), w.form().bytWave[static_cast<std::size_t>((phases[i] + count) % 360)])
+        EXPECT_EQ(WaterHeight(w.form(), phases[i]),
+                  w.form().bytWave[static_cast<std::size_t>((phases[i] + count) % 360)])
             << "phase " << phases[i] << " at pass " << count;
       }
     }
@@ -290,11 +291,11 @@ TEST(LongFlight, AFarFlightKeepsItsHeadingAndItsSidewaysDrift) {
     Single speed;
   };
   const Case cases[] = {
-      {2097152.5f, 2097152.5f, 172800, 0.199999928f},   // toward -x, drifting -y by 0.0006 a pass
+      {2097152.5f, 2097152.5f, 172800, 0.199999928f},  // toward -x, drifting -y by 0.0006 a pass
       {-6291456, 3145728, 172800, 1},
       {2097152.5f, -2097152.5f, 172800 + 1, 2.00000024f},
-      {12000, 9000.5f, 362, 0.199999928f},               // toward +y, drifting -x
-      {-16777216, 8193, 1060, 1},                        // toward -y, drifting +x
+      {12000, 9000.5f, 362, 0.199999928f},  // toward +y, drifting -x
+      {-16777216, 8193, 1060, 1},           // toward -y, drifting +x
   };
   constexpr int kPasses = 3000;
   for (const Case& c : cases) {

@@ -99,11 +99,11 @@ TEST(Clicks, APressAndReleaseOverTheSameButtonClicksIt) {
     std::int16_t button;
     bool night;
   };
-  for (const Case c : {Case{170, 24, 170, 24, kLeftButton, true},    // Night
-                       Case{122, 25, 122, 25, kLeftButton, true},    // on the Night lamp
-                       Case{170, 24, 170, 10, kLeftButton, false},   // released over Day
-                       Case{170, 24, 170, 24, kRightButton, false},  // right button
-                       Case{170, 17, 170, 17, kLeftButton, true}}) { // the row shared with Day
+  for (const Case c : {Case{170, 24, 170, 24, kLeftButton, true},     // Night
+                       Case{122, 25, 122, 25, kLeftButton, true},     // on the Night lamp
+                       Case{170, 24, 170, 10, kLeftButton, false},    // released over Day
+                       Case{170, 24, 170, 24, kRightButton, false},   // right button
+                       Case{170, 17, 170, 17, kLeftButton, true}}) {  // the row shared with Day
     Mouse m;
     m.Down(c.button, c.downX, c.downY);
     m.PlaceAt(c.upX, c.upY);

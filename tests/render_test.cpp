@@ -57,8 +57,8 @@ TEST(TerrainCaster, SamplePositionsRoundHalfToEvenAndWrap) {
     Single x, y;
     std::size_t cell;
   };
-  for (const Case c : {Case{2.5f, 0, 2}, {3.5f, 0, 4}, {-1, 0, 15}, {0, -1, 15 * 16}, {16.4f, 17.6f, 2 * 16},
-                       {-0.5f, 0.5f, 0}}) {
+  for (const Case c :
+       {Case{2.5f, 0, 2}, {3.5f, 0, 4}, {-1, 0, 15}, {0, -1, 15 * 16}, {16.4f, 17.6f, 2 * 16}, {-0.5f, 0.5f, 0}}) {
     EXPECT_EQ(MapCell(c.x, c.y, 16), c.cell) << c.x << ", " << c.y;
   }
 }
@@ -155,8 +155,16 @@ TEST(HalfColumns, MeanTableRoundsHalvesToEven) {
   struct Case {
     int a, b, mean;
   };
-  for (const Case c : {Case{0, 1, 0}, {1, 2, 2}, {2, 3, 2}, {100, 101, 100}, {101, 102, 102}, {0, 254, 127},
-                       {0, 255, 128}, {254, 255, 254}, {255, 255, 255}, {7, 7, 7}}) {
+  for (const Case c : {Case{0, 1, 0},
+                       {1, 2, 2},
+                       {2, 3, 2},
+                       {100, 101, 100},
+                       {101, 102, 102},
+                       {0, 254, 127},
+                       {0, 255, 128},
+                       {254, 255, 254},
+                       {255, 255, 255},
+                       {7, 7, 7}}) {
     EXPECT_EQ(Mean(w.form(), static_cast<Byte>(c.a), static_cast<Byte>(c.b)), c.mean) << c.a << "," << c.b;
     EXPECT_EQ(Mean(w.form(), static_cast<Byte>(c.b), static_cast<Byte>(c.a)), c.mean) << c.b << "," << c.a;
   }
@@ -177,7 +185,8 @@ TEST(HalfColumns, FillsOddColumnsUpToOneRowAboveTheLeftNeighbour) {
   // Column 1: rows 0..2 mean of terrain with terrain; row 3 mean of sky with terrain;
   // row 4 and up left alone although column 2's terrain reaches higher.
   EXPECT_EQ(At(w, 1, 0), (std::array<Byte, 3>{10, 20, 30}));  // (10,11)->10 (20,21)->20 (30,31)->30
-  EXPECT_EQ(At(w, 1, 3), (std::array<Byte, 3>{Mean(w.form(), 0xEE, 11), Mean(w.form(), 0xEE, 21), Mean(w.form(), 0xEE, 31)}));
+  EXPECT_EQ(At(w, 1, 3),
+            (std::array<Byte, 3>{Mean(w.form(), 0xEE, 11), Mean(w.form(), 0xEE, 21), Mean(w.form(), 0xEE, 31)}));
   EXPECT_EQ(At(w, 1, 4), (std::array<Byte, 3>{0xEE, 0xEE, 0xEE}));
   // Column 3: left neighbour column 2 with 6 rows; right neighbour column 4 is sky.
   EXPECT_EQ(At(w, 3, 6)[0], Mean(w.form(), 0xEE, 0xEE));
@@ -212,8 +221,8 @@ TEST(Sky, CopiesTheStripOfThePanoramaTheHeadingSelects) {
     Long heading;
     Long offset;
   };
-  for (const Case c : {Case{172800, 0}, {479, 479}, {480, 480}, {959, 959}, {-1, 959}, {-960, 0}, {-481, 479},
-                       {INT32_MIN, 832}}) {
+  for (const Case c :
+       {Case{172800, 0}, {479, 479}, {480, 480}, {959, 959}, {-1, 959}, {-960, 0}, {-481, 479}, {INT32_MIN, 832}}) {
     EXPECT_EQ(SkyOffset(c.heading), c.offset) << c.heading;
     for (bool night : {false, true}) {
       MemoryWorld w;
@@ -261,9 +270,9 @@ TEST(Banner, ShowsTheBannerUpright) {
   std::fill(w.buffer().begin(), w.buffer().end(), Byte{0});
   // Banner row 0 (its bottom row in memory) lands in memory row 160; column j in view
   // column 60 + j; the banner's column 359 is never shown.
-  w.form().bytBanner1[0] = 7;                 // row 0, column 0, blue
+  w.form().bytBanner1[0] = 7;                    // row 0, column 0, blue
   w.form().bytBanner1[1080 * 57 + 3 * 358] = 9;  // row 57, column 358
-  w.form().bytBanner1[3 * 359] = 11;          // column 359
+  w.form().bytBanner1[3 * 359] = 11;             // column 359
   w.form().lngFrame = 90;
   BlendBanner(w.form(), w.buffer());
   EXPECT_EQ(At(w, 60, 160)[0], 7);
@@ -282,8 +291,8 @@ TEST(Present, PutsTheBufferAt10By50AndLeavesTheStripsBeside) {
   const WindowImage& window = w.platform.Window();
   const auto sky = SkyPixel(0, false);  // heading 172800: panorama column 0 at the left
   EXPECT_EQ(window.PixelAt(10, 50), (Rgb{sky[2], sky[1], sky[0]}));
-  EXPECT_EQ(window.PixelAt(489, 409), (Rgb{3, 2, 1}));       // bottom-right: terrain
-  EXPECT_EQ(window.PixelAt(490, 409), (Rgb{0, 0, 0}));       // beside the view: untouched
+  EXPECT_EQ(window.PixelAt(489, 409), (Rgb{3, 2, 1}));  // bottom-right: terrain
+  EXPECT_EQ(window.PixelAt(490, 409), (Rgb{0, 0, 0}));  // beside the view: untouched
   EXPECT_EQ(window.PixelAt(489, 410), (Rgb{0, 0, 0}));
 }
 

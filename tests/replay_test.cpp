@@ -83,19 +83,17 @@ TEST(ReplayCommandLine, SaysWhatIsWrongInItsOwnWords) {
     std::vector<std::string> args;
     const char* message;
   };
-  for (const Case& c : {Case{{}, "--passes is required"},
-                        Case{{"--window", "--out", "o"}, "--passes is required"},
-                        Case{{"--passes"}, "--passes needs a value"},
-                        Case{{"--passes", "5", "--dump"}, "--dump needs a value"},
-                        Case{{"--passes", "-3"}, "--passes takes a number from 1 to 1000000000, not '-3'"},
-                        Case{{"--passes", "5", "--bogus"}, "unknown option '--bogus'"},
-                        Case{{"--passes", "5", "extra"}, "unknown option 'extra'"},
-                        Case{{"--passes", "5", "--out", ""}, "--out needs a folder"},
-                        Case{{"--passes", "5", "--pictures", ""}, "--pictures needs a folder"},
-                        Case{{"--passes", "5", "--script", ""}, "--script needs a file"},
-                        Case{{"--passes", "5", "--pass-ms", "0"}, "--pass-ms takes a number from 1 to 100000, not '0'"},
-                        Case{{"--passes", "5", "--clock-start", "x"},
-                             "--clock-start takes a number from 0 to 4294967295, not 'x'"}}) {
+  for (const Case& c :
+       {Case{{}, "--passes is required"}, Case{{"--window", "--out", "o"}, "--passes is required"},
+        Case{{"--passes"}, "--passes needs a value"}, Case{{"--passes", "5", "--dump"}, "--dump needs a value"},
+        Case{{"--passes", "-3"}, "--passes takes a number from 1 to 1000000000, not '-3'"},
+        Case{{"--passes", "5", "--bogus"}, "unknown option '--bogus'"},
+        Case{{"--passes", "5", "extra"}, "unknown option 'extra'"},
+        Case{{"--passes", "5", "--out", ""}, "--out needs a folder"},
+        Case{{"--passes", "5", "--pictures", ""}, "--pictures needs a folder"},
+        Case{{"--passes", "5", "--script", ""}, "--script needs a file"},
+        Case{{"--passes", "5", "--pass-ms", "0"}, "--pass-ms takes a number from 1 to 100000, not '0'"},
+        Case{{"--passes", "5", "--clock-start", "x"}, "--clock-start takes a number from 0 to 4294967295, not 'x'"}}) {
     const OptionsResult r = ParseCommandLine(c.args);
     EXPECT_FALSE(r.options) << c.message;
     EXPECT_EQ(r.error.message, c.message);
@@ -116,7 +114,8 @@ TEST(ReplayCommandLine, SaysWhatIsWrongInItsOwnWords) {
 }
 
 TEST(ReplayScript, ParsesEventsAndIgnoresBlanksAndComments) {
-  const ScriptResult r = ParseScript("  # a comment\n\n1-10 hold left up\n  5 click 02  \n7 close\r\n3 hold esc\n", "s.txt");
+  const ScriptResult r =
+      ParseScript("  # a comment\n\n1-10 hold left up\n  5 click 02  \n7 close\r\n3 hold esc\n", "s.txt");
   ASSERT_TRUE(r.events) << r.error.message;
   const auto& e = *r.events;
   ASSERT_EQ(e.size(), 4u);
@@ -197,7 +196,8 @@ TEST(ReplayScript, TheScriptMustBeARegularFileOfAtMost16MiB) {
       {file("good.txt", "1-2 hold left\n3 close\n"), ""},
       {full, ""},
       {world.Path(), "cannot read the script " + world.Path() + ": not a file"},
-      {world.File("absent.txt").string(), "cannot read the script " + world.File("absent.txt").string() + ": file not found"},
+      {world.File("absent.txt").string(),
+       "cannot read the script " + world.File("absent.txt").string() + ": file not found"},
       {sparse, "cannot read the script " + sparse + ": larger than 16 MiB"},
   };
 #if !defined(_WIN32)
@@ -220,14 +220,17 @@ TEST(ReplayDumps, NamesOfOneRunSortInTheOrderOfTheirPasses) {
     std::uint64_t passes;
     int digits;
   };
-  for (const Case c : {Case{1, 6}, Case{999999, 6}, Case{1000000, 7}, Case{9999999, 7}, Case{10000000, 8},
-                       Case{kMaxPasses, 10}}) {
+  for (const Case c :
+       {Case{1, 6}, Case{999999, 6}, Case{1000000, 7}, Case{9999999, 7}, Case{10000000, 8}, Case{kMaxPasses, 10}}) {
     EXPECT_EQ(DumpDigits(c.passes), c.digits) << c.passes;
     const int d = DumpDigits(c.passes);
-    EXPECT_EQ(DumpName("state", c.passes, "json", d).size(), std::string("state-.json").size() + static_cast<std::size_t>(d));
-    EXPECT_LT(DumpName("frame", c.passes > 1 ? c.passes - 1 : 1, "bmp", d), DumpName("frame", c.passes + (c.passes == 1), "bmp", d));
+    EXPECT_EQ(DumpName("state", c.passes, "json", d).size(),
+              std::string("state-.json").size() + static_cast<std::size_t>(d));
+    EXPECT_LT(DumpName("frame", c.passes > 1 ? c.passes - 1 : 1, "bmp", d),
+              DumpName("frame", c.passes + (c.passes == 1), "bmp", d));
   }
-  EXPECT_LT(DumpName("frame", 999999, "bmp", DumpDigits(1000000)), DumpName("frame", 1000000, "bmp", DumpDigits(1000000)));
+  EXPECT_LT(DumpName("frame", 999999, "bmp", DumpDigits(1000000)),
+            DumpName("frame", 1000000, "bmp", DumpDigits(1000000)));
 }
 
 // ---- runs ----------------------------------------------------------------------------
@@ -311,8 +314,10 @@ TEST(ReplayRun, TheStateCarriesTheRecordAndTheLampsAfterTheClicks) {
   EXPECT_NE(last.find("\"blnNight\":true,\"blnSpotlight\":true,\"blnWaves\":true,\"blnHalfColumns\":true"),
             std::string::npos);
   EXPECT_NE(last.find("\"lamps\":[[64,64,64],[224,224,224],[224,224,224],[224,224,224],[224,224,224]]"),
-            std::string::npos) << last;
-  EXPECT_NE(last.find("\"bytFpsHistory\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]"), std::string::npos);
+            std::string::npos)
+      << last;
+  EXPECT_NE(last.find("\"bytFpsHistory\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]"),
+            std::string::npos);
   // Flat height 40: row r is drawn when 384 + 128 (-10 + 0.05 r) < 40, so rows 0 to 146.
   EXPECT_NE(last.find("\"bytColumnTop\":[147,0,147,"), std::string::npos) << last.substr(last.find("bytColumnTop"), 40);
 }
@@ -370,8 +375,8 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
                        if (root) {
                          EXPECT_EQ(std::system(("chattr +i '" + (dir / "locked").string() + "'").c_str()), 0);
                        } else {
-                         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                                          std::filesystem::perms::owner_exec);
+                         std::filesystem::permissions(
+                             dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
                        }
                        return dir / "locked";
                      },
@@ -388,9 +393,9 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
     options.pictures = world.Path();
     std::ostringstream stdoutText, stderrText;
     std::uint64_t passes = 0;
-    EXPECT_EQ(RunReplay(options, {}, ".", stdoutText, stderrText,
-                        [&](std::uint64_t, const Viewer&) { return ++passes > 0; }),
-              1)
+    EXPECT_EQ(
+        RunReplay(options, {}, ".", stdoutText, stderrText, [&](std::uint64_t, const Viewer&) { return ++passes > 0; }),
+        1)
         << c.what;
     EXPECT_EQ(passes, 0u) << c.what;
     EXPECT_NE(stderrText.str().find(c.message), std::string::npos) << c.what << ": " << stderrText.str();
@@ -412,12 +417,13 @@ TEST(ReplayRun, WhatIsInTheWayOfADumpIsNeitherFollowedNorReplaced) {
     const char* message;
   };
   std::vector<Case> cases = {
-      {"a folder", [](const auto& name, const auto&) { std::filesystem::create_directories(name / "x"); },
-       "a folder is in the way"},
+    {"a folder", [](const auto& name, const auto&) { std::filesystem::create_directories(name / "x"); },
+     "a folder is in the way"},
 #if !defined(_WIN32)
-      {"a symbolic link", [](const auto& name, const auto& victim) { std::filesystem::create_symlink(victim, name); },
-       "a symbolic link is in the way"},
-      {"a FIFO", [](const auto& name, const auto&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "a FIFO is in the way"},
+    {"a symbolic link", [](const auto& name, const auto& victim) { std::filesystem::create_symlink(victim, name); },
+     "a symbolic link is in the way"},
+    {"a FIFO", [](const auto& name, const auto&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+     "a FIFO is in the way"},
 #endif
   };
   for (const Case& c : cases) {
@@ -445,7 +451,8 @@ TEST(ReplayRun, ADumpReplacesAnEarlierOneWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(run.Go({"--passes", "2"}), 0);
   EXPECT_EQ(run.Read("frame-000002.bmp").size(), 518454u);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(run.out)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(run.out))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.bmp", "state-000002.json"}));
 }
@@ -464,8 +471,9 @@ struct ToolRun {
   }
 };
 ToolRun RunTool(const std::filesystem::path& folder, const std::string& command) {
-  const std::string line = "cd '" + folder.string() + "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' VIEWER='" DUNMARROW_VIEWER
-                           "' bash -c '" + command + "' 2>&1";
+  const std::string line = "cd '" + folder.string() +
+                           "' && REPLAY='" DUNMARROW_REPLAY_TOOL "' VIEWER='" DUNMARROW_VIEWER "' bash -c '" + command +
+                           "' 2>&1";
   ToolRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
   char buffer[4096];
@@ -480,7 +488,8 @@ TEST(ReplayTool, AWriteThatFailsLeavesNoPartOfTheFile) {
   // fit, as on a disk that fills up (the write fails; SIGXFSZ is ignored, as a full disk
   // sends none).
   WorldFolder world(16, 40);
-  const ToolRun run = RunTool(world.dir, "trap \"\" XFSZ; ulimit -f 200; \"$REPLAY\" --passes 2 --pictures . --out out");
+  const ToolRun run =
+      RunTool(world.dir, "trap \"\" XFSZ; ulimit -f 200; \"$REPLAY\" --passes 2 --pictures . --out out");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_EQ(run.output, "dunmarrow-replay: cannot write out/frame-000002.bmp: File too large\n");
   EXPECT_TRUE(std::filesystem::is_empty(world.dir / "out")) << "neither the frame, nor a part of it";
@@ -490,7 +499,8 @@ TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
   WorldFolder world(16, 40);
   std::filesystem::remove(world.File("interface.jpg"));  // read first, were any picture read
   for (const char* script : {".", "/dev/zero", "absent.txt"}) {
-    const ToolRun run = RunTool(world.dir, std::string("\"$REPLAY\" --passes 2 --pictures . --out out --script ") + script);
+    const ToolRun run =
+        RunTool(world.dir, std::string("\"$REPLAY\" --passes 2 --pictures . --out out --script ") + script);
     EXPECT_EQ(run.status, 2) << script << ": " << run.output;
     EXPECT_EQ(run.output.rfind(std::string("dunmarrow-replay: cannot read the script ") + script + ": ", 0), 0u)
         << run.output;
@@ -506,12 +516,14 @@ TEST(ReplayTool, AnExecutableFolderTheSystemCannotNameIsAFaultNotAFallback) {
   // Twenty folders of 250 characters: too long a path for one system call, so the folders
   // are made, and the tool and the pictures copied, one step down at a time.
   WorldFolder world(16, 40);
-  const std::string down = "set -e; d=$(pwd); for level in a b c d e f g h i j k l m n o p q r s t; do "
-                           "part=$(printf \"%0250d\" 0 | tr 0 $level); mkdir \"$part\"; cd \"$part\"; done; "
-                           "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$VIEWER\" ./dunmarrow; cp \"$d\"/*.jpg .; ";
+  const std::string down =
+      "set -e; d=$(pwd); for level in a b c d e f g h i j k l m n o p q r s t; do "
+      "part=$(printf \"%0250d\" 0 | tr 0 $level); mkdir \"$part\"; cd \"$part\"; done; "
+      "cp \"$REPLAY\" ./dunmarrow-replay; cp \"$VIEWER\" ./dunmarrow; cp \"$d\"/*.jpg .; ";
   const ToolRun run = RunTool(world.dir, down + "./dunmarrow-replay --passes 1 --dump none");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_EQ(run.LastLine(), "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
+  EXPECT_EQ(run.LastLine(),
+            "dunmarrow-replay: cannot find the folder of the pictures: the executable's path is too long\n");
   RunTool(world.dir, "rm -rf ./aaaa*");
   const ToolRun viewer = RunTool(world.dir, down + "DISPLAY= ./dunmarrow");
   EXPECT_EQ(viewer.status, 1) << viewer.output;

@@ -39,8 +39,7 @@ TEST(ViewerCommandLine, RefusesWhatItDoesNotTake) {
     std::vector<std::string> args;
     const char* fault;
   };
-  for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"},
-                        Case{{"world"}, "unknown option 'world'"},
+  for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"world"}, "unknown option 'world'"},
                         Case{{"--low-cpu", "--pictures"}, "--pictures needs a value"},
                         Case{{"--pictures", ""}, "--pictures needs a folder"},
                         Case{{"--scale", "0"}, "--scale takes a number from 1 to 4, not '0'"},
@@ -60,8 +59,9 @@ TEST(ViewerCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     bool onOut;
     const char* starts;
   };
-  for (const Case& c : {Case{{"--help"}, 0, true, "Usage: dunmarrow "}, Case{{"-h", "--bogus"}, 0, true, "Usage: "},
-                        Case{{"--version"}, 0, true, "dunmarrow "}, Case{{"--scale", "9"}, 2, false, "dunmarrow: --scale"}}) {
+  for (const Case& c :
+       {Case{{"--help"}, 0, true, "Usage: dunmarrow "}, Case{{"-h", "--bogus"}, 0, true, "Usage: "},
+        Case{{"--version"}, 0, true, "dunmarrow "}, Case{{"--scale", "9"}, 2, false, "dunmarrow: --scale"}}) {
     std::ostringstream out, err;
     const auto status = AnswerCommandLine(ParseViewerCommandLine(c.args).outcome, "dunmarrow", kViewerUsage, out, err);
     ASSERT_TRUE(status) << c.starts;

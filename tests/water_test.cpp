@@ -24,12 +24,18 @@ TEST(Water, PhasesFollowTheCellIndex) {
     Long index;
     Long phase;
   };
-  for (const Case c : {Case{512, 0, 0}, {512, 1 * 512 + 7, 0}, {512, 2 * 512, 1}, {512, 100 * 512 + 3, 70},
+  for (const Case c : {Case{512, 0, 0},
+                       {512, 1 * 512 + 7, 0},
+                       {512, 2 * 512, 1},
+                       {512, 100 * 512 + 3, 70},
                        {512, 364 * 512, 255},
-                       {512, 365 * 512, 256},   // kept whole, never cut to its low byte
+                       {512, 365 * 512, 256},  // kept whole, never cut to its low byte
                        {512, 511 * 512 + 511, 359},
-                       {256, 511, 0}, {256, 1000, 1}, {256, 65535, 178},
-                       {1024, 3 * 1024 + 600, 2}, {1024, 3 * 1024 + 100, 2}}) {
+                       {256, 511, 0},
+                       {256, 1000, 1},
+                       {256, 65535, 178},
+                       {1024, 3 * 1024 + 600, 2},
+                       {1024, 3 * 1024 + 100, 2}}) {
     EXPECT_EQ(WaterPhase(c.index, c.mapSize), c.phase) << c.mapSize << " " << c.index;
   }
   // On a 1024 map i \ 512 is 2y, plus 1 in the right half of the row.
@@ -47,7 +53,13 @@ TEST(Water, TheStepAnimatesOnlyTheCellsThatWereWater) {
     Long frame;
     Byte height;
   };
-  for (const Case c : {Case{1, 13}, {5, 20}, {10, 9}, {15, 0}, {20, 10}, {359, 6}, {360, 10},
+  for (const Case c : {Case{1, 13},
+                       {5, 20},
+                       {10, 9},
+                       {15, 0},
+                       {20, 10},
+                       {359, 6},
+                       {360, 10},
                        {2147483647, w.form().bytWave[2147483647 % 360]}}) {
     w.form().lngFrame = c.frame;
     WaterStep(w.form());
@@ -72,13 +84,15 @@ TEST(Water, EveryWaterCellStandsAtTheWaveOfItsOwnPhase) {
   MemoryWorld w(1024, 0);
   const std::vector<std::size_t> cells = {0, 511, 512, 1023, 1024 * 300 + 17, 1024 * 511 + 600, 1024 * 1024 - 1};
   ASSERT_EQ(WaterPhase(1024 * 1024 - 1, 1024), 719);
-  for (std::size_t i : cells) EXPECT_EQ(SeenHeight(w.form(), i), 0) << "the picture's 0 before the first step, cell " << i;
+  for (std::size_t i : cells)
+    EXPECT_EQ(SeenHeight(w.form(), i), 0) << "the picture's 0 before the first step, cell " << i;
   for (const Long frame : {1, 7, 359, 360, 361, 1000, 2147483647}) {
     w.form().lngFrame = frame;
     WaterStep(w.form());
     for (std::size_t i : cells) {
       const std::int64_t slot = (static_cast<std::int64_t>(WaterPhase(static_cast<Long>(i), 1024)) + frame) % 360;
-      ASSERT_EQ(SeenHeight(w.form(), i), w.form().bytWave[static_cast<std::size_t>(slot)]) << "cell " << i << " frame " << frame;
+      ASSERT_EQ(SeenHeight(w.form(), i), w.form().bytWave[static_cast<std::size_t>(slot)])
+          << "cell " << i << " frame " << frame;
     }
   }
   const Byte frozen = SeenHeight(w.form(), cells[4]);

@@ -36,8 +36,8 @@ StartupFault FaultFor(Platform& platform, PictureRole role, std::string fault) {
 // Loads and checks one picture; on success the caller owns the loaded picture. The sizes
 // the role allows go to the loader, which refuses a header outside them before decoding;
 // the fault then says what the role allows, as for a decoded picture.
-std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize,
-                                        Hbitmap& picture, BitmapDescription& description) {
+std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize, Hbitmap& picture,
+                                        BitmapDescription& description) {
   PictureLoad load = platform.LoadPicture(PicturePath(platform.AppPath(), role), PictureLimitsFor(role, mapSize));
   if (load.picture == Hbitmap::null) {
     if (load.outsideLimits) {

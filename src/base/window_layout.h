@@ -20,8 +20,8 @@ inline constexpr Long kCornerEllipse = 16;  // width and height of each corner's
 
 struct AreaRect {
   Long left, top, width, height;
-  constexpr Long Right() const { return left + width; }    // first column past the area
-  constexpr Long Bottom() const { return top + height; }   // first row past the area
+  constexpr Long Right() const { return left + width; }   // first column past the area
+  constexpr Long Bottom() const { return top + height; }  // first row past the area
   constexpr bool Contains(Long x, Long y) const { return x >= left && x < Right() && y >= top && y < Bottom(); }
 };
 
@@ -91,7 +91,7 @@ inline constexpr Long kMeterBarSpacing = 2;
 inline constexpr Long kMeterBaseY = 40;
 inline constexpr Long kMeterTopY = 13;
 // The box the bars take: x 432 to 486, y 13 to 40.
-inline constexpr AreaRect kMeterBox{kMeterFirstX, kMeterTopY, kMeterBarSpacing * (kMeterBars - 1) + 1,
+inline constexpr AreaRect kMeterBox{kMeterFirstX, kMeterTopY, kMeterBarSpacing*(kMeterBars - 1) + 1,
                                     kMeterBaseY - kMeterTopY + 1};
 
 }  // namespace dunmarrow

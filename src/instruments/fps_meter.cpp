@@ -23,9 +23,8 @@ MeterLineList MeterLines(const frmTerrain& form) {
 }
 
 void MeterStep(frmTerrain& form, FrameLoop& loop, Platform& platform) {
-  const bool due = !loop.blnMeterStarted ||
-                   ClockElapsed(static_cast<std::uint32_t>(loop.lngMeterTime),
-                                static_cast<std::uint32_t>(loop.lngPassTime)) > kMeterWindowMs;
+  const bool due = !loop.blnMeterStarted || ClockElapsed(static_cast<std::uint32_t>(loop.lngMeterTime),
+                                                         static_cast<std::uint32_t>(loop.lngPassTime)) > kMeterWindowMs;
   if (!due) return;
   form.lngFps = loop.lngFramesThisSecond;
   std::copy(form.bytFpsHistory.begin() + 1, form.bytFpsHistory.end(), form.bytFpsHistory.begin());

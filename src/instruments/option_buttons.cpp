@@ -43,7 +43,8 @@ bool LampLit(const frmTerrain& form, ButtonAction action) {
 
 PerButton<Rgb> LampColours(const frmTerrain& form) {
   PerButton<Rgb> colours{};
-  for (std::size_t i = 0; i < kButtonCount; ++i) colours[i] = LampLit(form, kOptionButtons[i].action) ? kLampOn : kLampOff;
+  for (std::size_t i = 0; i < kButtonCount; ++i)
+    colours[i] = LampLit(form, kOptionButtons[i].action) ? kLampOn : kLampOff;
   return colours;
 }
 

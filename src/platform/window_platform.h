@@ -16,7 +16,7 @@ struct WindowPlatformOpen {
 
 // What the caller asks of the window backend.
 struct WindowRequest {
-  Long width = 0;       // the window's size, pixels
+  Long width = 0;  // the window's size, pixels
   Long height = 0;
   std::string appPath;  // what AppPath() answers: the folder the pictures are read from
   // Each window pixel is shown as a block of scale x scale screen pixels (1 to 4): the

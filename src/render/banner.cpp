@@ -13,9 +13,7 @@ constexpr Long kBandColumns = 359;
 constexpr Long kBannerRowBytes = 1080;
 }  // namespace
 
-Single BannerWeight(Long frame) {
-  return static_cast<Single>(std::fabs(std::sin(frame * 0.0174532925199433)));
-}
+Single BannerWeight(Long frame) { return static_cast<Single>(std::fabs(std::sin(frame * 0.0174532925199433))); }
 
 void BlendBanner(const frmTerrain& form, std::span<Byte> buffer) {
   // Frame numbers never go below 1 in a pass; the lower bound keeps the banner from coming

@@ -41,9 +41,9 @@ void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops colu
 void CastTerrainColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long g);
 
 // The constants of the cast.
-inline constexpr Single kRowStep = 0.05f;     // sngRowStep: slope difference of two adjacent rows
-inline constexpr Single kEyeHeight = 384;     // sngRayHeight at sample 0
-inline constexpr Integer kLastStep = 128;     // samples 0 to 128
+inline constexpr Single kRowStep = 0.05f;  // sngRowStep: slope difference of two adjacent rows
+inline constexpr Single kEyeHeight = 384;  // sngRayHeight at sample 0
+inline constexpr Integer kLastStep = 128;  // samples 0 to 128
 
 // The advance per sample of column g's ray: the cosine and sine of the angle
 // (lngHeading + g) / 360 radians, computed in double and stored as singles.

@@ -95,17 +95,17 @@ constexpr int kSteps = kLastStep + 1;
 
 // Shortcuts 3 and 4: what every column shares, step by step.
 struct StepTables {
-  std::array<Single, kSteps> gap{};         // sngRowGap at step k
-  std::array<double, kSteps> inverseGap{};  // 1 / gap, for the estimate of shortcut 5
+  std::array<Single, kSteps> gap{};               // sngRowGap at step k
+  std::array<double, kSteps> inverseGap{};        // 1 / gap, for the estimate of shortcut 5
   std::array<Single, kSteps> inverseGapSingle{};  // the same as Singles, for the eight lanes
-  std::array<Single, kSteps> sight{};       // sngRayHeight at step k before any hit
-  Single slope = 0;                         // sngRaySlope before any hit
-  Integer firstHit = 0;                     // the first step whose line of sight lies below 255
-  std::array<Single, kSteps> nightShade{};  // sngShade without the spotlight
-  std::array<Byte, kSteps> haze{};          // bytHaze
-  std::vector<Single> spotShade;            // sngShade with the spotlight, at g * kSteps + k
-  std::vector<Byte> nightBlueGreen;         // a blue or green byte b shaded at step k, at k * 256 + b
-  std::vector<Byte> nightRed;               // a red byte likewise
+  std::array<Single, kSteps> sight{};             // sngRayHeight at step k before any hit
+  Single slope = 0;                               // sngRaySlope before any hit
+  Integer firstHit = 0;                           // the first step whose line of sight lies below 255
+  std::array<Single, kSteps> nightShade{};        // sngShade without the spotlight
+  std::array<Byte, kSteps> haze{};                // bytHaze
+  std::vector<Single> spotShade;                  // sngShade with the spotlight, at g * kSteps + k
+  std::vector<Byte> nightBlueGreen;               // a blue or green byte b shaded at step k, at k * 256 + b
+  std::vector<Byte> nightRed;                     // a red byte likewise
 };
 
 StepTables BuildTables() {
@@ -128,7 +128,8 @@ StepTables BuildTables() {
   t.spotShade.resize(static_cast<std::size_t>(kViewWidth) * kSteps);
   for (Long g = 0; g < kViewWidth; ++g) {
     for (Integer k = 0; k < kSteps; ++k) {
-      t.spotShade[static_cast<std::size_t>(g) * kSteps + static_cast<std::size_t>(k)] = NightShade(g, k, kViewWidth, true);
+      t.spotShade[static_cast<std::size_t>(g) * kSteps + static_cast<std::size_t>(k)] =
+          NightShade(g, k, kViewWidth, true);
     }
   }
   t.nightBlueGreen.resize(static_cast<std::size_t>(kSteps) * 256);
@@ -297,10 +298,10 @@ DUNMARROW_AVX2 inline LaneRows RowsAtHit8(__m256 h, __m256 sight, __m256 hit, __
   const __m256 j0 = _mm256_cvtepi32_ps(
       _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(h, sight), inverseGap)), _mm256_set1_epi32(1)));
   const __m256 below = _mm256_fmadd_ps(_mm256_sub_ps(j0, one), gap, sight);  // H + (j0 - 1) G
-  const __m256 at = _mm256_fmadd_ps(j0, gap, sight);                          // H + j0 G
-  const __m256 above = _mm256_fmadd_ps(_mm256_add_ps(j0, one), gap, sight);   // H + (j0 + 1) G
-  const __m256 few = _mm256_cmp_ps(at, h, _CMP_NGT_UQ);    // j0 rows do not pass h: one more
-  const __m256 many = _mm256_cmp_ps(below, h, _CMP_GT_OQ); // j0 - 1 rows already do: one less
+  const __m256 at = _mm256_fmadd_ps(j0, gap, sight);                         // H + j0 G
+  const __m256 above = _mm256_fmadd_ps(_mm256_add_ps(j0, one), gap, sight);  // H + (j0 + 1) G
+  const __m256 few = _mm256_cmp_ps(at, h, _CMP_NGT_UQ);                      // j0 rows do not pass h: one more
+  const __m256 many = _mm256_cmp_ps(below, h, _CMP_GT_OQ);                   // j0 - 1 rows already do: one less
   LaneRows r;
   r.rows = _mm256_and_ps(
       _mm256_blendv_ps(_mm256_blendv_ps(j0, _mm256_add_ps(j0, one), few), _mm256_sub_ps(j0, one), many), hit);
@@ -316,9 +317,10 @@ DUNMARROW_AVX2 inline __m256i ShadeBytes8(__m256i bytes, __m256 shade, __m256d h
   const __m128i low = _mm256_cvtpd_epi32(_mm256_add_pd(
       _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(bytes)), _mm256_cvtps_pd(_mm256_castps256_ps128(shade))),
       haze));
-  const __m128i high = _mm256_cvtpd_epi32(_mm256_add_pd(
-      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(bytes, 1)), _mm256_cvtps_pd(_mm256_extractf128_ps(shade, 1))),
-      haze));
+  const __m128i high =
+      _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(bytes, 1)),
+                                                     _mm256_cvtps_pd(_mm256_extractf128_ps(shade, 1))),
+                                       haze));
   return _mm256_min_epi32(_mm256_set_m128i(high, low), _mm256_set1_epi32(255));
 }
 
@@ -355,7 +357,8 @@ DUNMARROW_AVX2 inline void StoreEvenPixels8(Byte* to, __m256i bgrx) {
   const __m128i pixels[3] = {p0, p1, p2};
   for (int i = 0; i < 3; ++i) {
     __m128i* at = reinterpret_cast<__m128i*>(to) + i;
-    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mine[i], pixels[i]), _mm_andnot_si128(mine[i], _mm_loadu_si128(at))));
+    _mm_storeu_si128(at,
+                     _mm_or_si128(_mm_and_si128(mine[i], pixels[i]), _mm_andnot_si128(mine[i], _mm_loadu_si128(at))));
   }
 }
 
@@ -382,7 +385,8 @@ DUNMARROW_AVX2 void CopyScratchOut(const Frame& f, Long firstCast, const std::ui
                              _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
                              _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
     for (int k = 0; k < 8; ++k) {
-      Byte* to = f.pixels + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(f.rowBytes) + 3 * static_cast<std::size_t>(g0);
+      Byte* to = f.pixels + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(f.rowBytes) +
+                 3 * static_cast<std::size_t>(g0);
       if (f.columnStep == 1) {
         StorePixels8(to, rows[k]);
       } else {
@@ -405,8 +409,9 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline __m256i Load8(const Byte* b
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
   std::uint32_t v[8];
   for (int i = 0; i < 8; ++i) std::memcpy(&v[i], base + at[i], 4);
-  return _mm256_setr_epi32(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]),
-                           static_cast<int>(v[4]), static_cast<int>(v[5]), static_cast<int>(v[6]), static_cast<int>(v[7]));
+  return _mm256_setr_epi32(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                           static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]),
+                           static_cast<int>(v[6]), static_cast<int>(v[7]));
 }
 
 // One group of eight lanes: eight cast columns, their rays and lines of sight.
@@ -432,9 +437,9 @@ DUNMARROW_AVX2 inline void StartLanes(const Frame& f, const StepTables& t, Long 
   g.sight = _mm256_set1_ps(t.sight[static_cast<std::size_t>(t.firstHit)]);
   g.slope = _mm256_set1_ps(t.slope);
   g.row = _mm256_setzero_si256();
-  const __m256i columns = _mm256_mullo_epi32(
-      _mm256_add_epi32(_mm256_set1_epi32(firstCast), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-      _mm256_set1_epi32(f.columnStep));
+  const __m256i columns =
+      _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(firstCast), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                         _mm256_set1_epi32(f.columnStep));
   g.spotBase = _mm256_mullo_epi32(columns, _mm256_set1_epi32(kSteps));
 }
 
@@ -462,7 +467,8 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
   const __m256 cell = _mm256_cvtepi32_ps(h);
   const __m256 hit = _mm256_cmp_ps(cell, g.sight, _CMP_GT_OQ);
   if (_mm256_movemask_ps(hit) != 0) {
-    const LaneRows lr = RowsAtHit8(cell, g.sight, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
+    const LaneRows lr =
+        RowsAtHit8(cell, g.sight, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
     __m256i rows = _mm256_cvtps_epi32(lr.rows);
     __m256 newSight = lr.sight;
     // Lanes without a hit add no rows: S + 0 * 0.05 is S.
@@ -515,8 +521,7 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
     for (int i = 0; i < 8; ++i) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(&g.scratch[i][firstRow[i]]), _mm256_set1_epi32(colour[i]));
     }
-    if (int tall = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rows, _mm256_set1_epi32(8))));
-        tall != 0) {
+    if (int tall = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rows, _mm256_set1_epi32(8)))); tall != 0) {
       alignas(32) std::int32_t count[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(count), rows);
       for (; tall != 0; tall &= tall - 1) {
@@ -654,9 +659,9 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
   Long common = height - 1;
   for (Long c = 1; c <= width - 2; c += 2) common = std::min<Long>(common, columnTop[static_cast<std::size_t>(c - 1)]);
   const Long rowBytes = width * 3;
-  const Long first = 3;                   // column 1
-  const Long end = 3 * (width - 2) + 3;   // past column 477
-  alignas(16) Byte pattern[3][16];        // which bytes of a sixteen belong to odd columns
+  const Long first = 3;                  // column 1
+  const Long end = 3 * (width - 2) + 3;  // past column 477
+  alignas(16) Byte pattern[3][16];       // which bytes of a sixteen belong to odd columns
   for (int p = 0; p < 3; ++p) {
     for (int i = 0; i < 16; ++i) pattern[p][i] = ((first + 16 * p + i) / 3) % 2 == 1 ? 0xFF : 0;
   }
@@ -672,7 +677,8 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
     __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 3));
     __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
     for (int p = 0; x + 16 <= end; p = p == 2 ? 0 : p + 1) {
-      const __m128i out = _mm_or_si128(_mm_and_si128(odd[p], MeanHalfEven(left, right)), _mm_andnot_si128(odd[p], keep));
+      const __m128i out =
+          _mm_or_si128(_mm_and_si128(odd[p], MeanHalfEven(left, right)), _mm_andnot_si128(odd[p], keep));
       const Long next = x + 16;
       if (next + 16 <= end) {
         left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + next - 3));

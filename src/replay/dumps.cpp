@@ -16,8 +16,8 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
   bmp.push_back('B');
   bmp.push_back('M');
   AppendLittle32(bmp, static_cast<std::uint32_t>(54 + pixels.size()));  // bfSize
-  AppendLittle32(bmp, 0);                                                // reserved
-  AppendLittle32(bmp, 54);                                               // bfOffBits
+  AppendLittle32(bmp, 0);                                               // reserved
+  AppendLittle32(bmp, 54);                                              // bfOffBits
   AppendLittle32(bmp, 40);
   AppendLittle32(bmp, static_cast<std::uint32_t>(h.biWidth));
   AppendLittle32(bmp, static_cast<std::uint32_t>(h.biHeight));

@@ -23,7 +23,8 @@ using Owned = std::unique_ptr<T, Release>;
 void Encode(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& bgra,
             std::vector<std::uint8_t>& out) {
   IWICImagingFactory* rawFactory = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&rawFactory)))) return;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&rawFactory))))
+    return;
   const Owned<IWICImagingFactory> factory(rawFactory);
   IStream* rawStream = nullptr;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &rawStream))) return;

@@ -175,7 +175,8 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
 
   if (passesOption->count() == 0) return fail("--passes is required");
   const auto n = ParseNumber(passes);
-  if (!n || *n < 1 || *n > kMaxPasses) return fail("--passes takes a number from 1 to 1000000000, not " + Quoted(passes));
+  if (!n || *n < 1 || *n > kMaxPasses)
+    return fail("--passes takes a number from 1 to 1000000000, not " + Quoted(passes));
   o.passes = *n;
   if (picturesOption->count() > 0) {
     if (pictures.empty()) return fail("--pictures needs a folder");
@@ -252,7 +253,8 @@ ScriptResult ParseScript(const std::string& text, const std::string& name) {
       const std::string indices = "0 to " + std::to_string(kButtonCount - 1);
       if (words.size() != 3) return fail("'click' takes exactly one button index, " + indices);
       const auto index = ParseNumber(words[2]);
-      if (!index || *index >= kButtonCount) return fail("button index must be " + indices + ", not " + Quoted(words[2]));
+      if (!index || *index >= kButtonCount)
+        return fail("button index must be " + indices + ", not " + Quoted(words[2]));
       e.button = static_cast<int>(*index);
     } else if (action == "close") {
       e.action = ScriptEvent::Action::Close;

@@ -34,9 +34,9 @@ struct ScriptEvent {
   std::uint64_t from = 0;  // first pass, 1-based
   std::uint64_t to = 0;    // last pass, inclusive
   Action action = Action::Hold;
-  std::vector<Key> keys;   // Hold
-  int button = 0;          // Click
-  int line = 0;            // line number in the script, for ordering and messages
+  std::vector<Key> keys;  // Hold
+  int button = 0;         // Click
+  int line = 0;           // line number in the script, for ordering and messages
 };
 
 struct DumpItem {

@@ -32,11 +32,13 @@ class ScriptCursor {
       active_.push_back(&events_[next_++]);
       changed = true;
     }
-    const auto ended = std::remove_if(active_.begin(), active_.end(), [&](const ScriptEvent* e) { return e->to < pass; });
+    const auto ended =
+        std::remove_if(active_.begin(), active_.end(), [&](const ScriptEvent* e) { return e->to < pass; });
     changed = changed || ended != active_.end();
     active_.erase(ended, active_.end());
     if (changed) {
-      std::sort(active_.begin(), active_.end(), [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
+      std::sort(active_.begin(), active_.end(),
+                [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
     }
     return active_;
   }
@@ -96,9 +98,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   // The simulated clock: the top of each pass reads the pass's own time; every reading
   // after it, in the pass's wait, reads 21 ms later, so the wait processes the messages
   // exactly once and ends.
-  platform.SetClockSource([&](std::uint64_t reading) {
-    return reading == passFirstReading ? passTime : passTime + kPassMs + 1;
-  });
+  platform.SetClockSource(
+      [&](std::uint64_t reading) { return reading == passFirstReading ? passTime : passTime + kPassMs + 1; });
   const std::vector<const ScriptEvent*>* now = nullptr;
   bool last = false;
   bool close = false;
@@ -143,7 +144,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     close = false;
     for (const ScriptEvent* e : *now) {
       if (e->action == ScriptEvent::Action::Close) close = true;
-      if (e->action == ScriptEvent::Action::Hold && std::find(e->keys.begin(), e->keys.end(), Key::Escape) != e->keys.end()) {
+      if (e->action == ScriptEvent::Action::Hold &&
+          std::find(e->keys.begin(), e->keys.end(), Key::Escape) != e->keys.end()) {
         esc = true;
       }
     }

@@ -8,9 +8,9 @@ ScriptResult LoadScript(const std::string& path) {
   const FileContents file = ReadWholeFile(path, kMaxScriptBytes);
   if (file.fault != FileContents::Fault::None) {
     ScriptResult result;
-    result.error.message = "cannot read the script " + path + ": " +
-                           (file.fault == FileContents::Fault::TooLarge ? std::string("larger than 16 MiB")
-                                                                        : FileFaultText(file));
+    result.error.message =
+        "cannot read the script " + path + ": " +
+        (file.fault == FileContents::Fault::TooLarge ? std::string("larger than 16 MiB") : FileFaultText(file));
     return result;
   }
   return ParseScript(std::string(file.bytes.begin(), file.bytes.end()), path);

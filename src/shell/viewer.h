@@ -28,7 +28,7 @@ struct MouseArea {
 // The mouse areas' own state: which area holds the mouse capture while any button is
 // held, and whether a left press on an option button may still become a click.
 struct MouseAreas {
-  MouseArea captured;       // the area that went down first while no button was held
+  MouseArea captured;  // the area that went down first while no button was held
   bool capturing = false;
   bool clickArmed = false;  // the left button went down on the captured button
 };
@@ -44,7 +44,7 @@ struct Viewer {
   FrameLoop loop;
   MouseAreas mouse;
   std::array<Byte, kViewWidth> bytColumnTop{};  // of the last frame drawn
-  TerrainStage terrain;  // how stages 3 and 4 of RenderFrame run: one thread, the fast path
+  TerrainStage terrain;                         // how stages 3 and 4 of RenderFrame run: one thread, the fast path
   bool unloaded = false;
   // How the wait at the end of a pass spends its time (shell/frame_loop.h): false, the
   // busy wait; true (--low-cpu), asleep on the window's events for most of it.

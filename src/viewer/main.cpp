@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   } else {
     const FolderLookup lookup = ExecutableFolder();
     if (!lookup.fault.empty()) {
-      std::fprintf(stderr, "Dunmarrow cannot start: cannot find the folder of its pictures: %s\n", lookup.fault.c_str());
+      std::fprintf(stderr, "Dunmarrow cannot start: cannot find the folder of its pictures: %s\n",
+                   lookup.fault.c_str());
       return 1;
     }
     folder = lookup.folder;

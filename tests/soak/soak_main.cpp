@@ -49,10 +49,10 @@ using namespace dunmarrow;
 using replay::ScriptEvent;
 
 // The 19 speeds, lowest first; the viewer starts at index 8 (1).
-const std::array<Single, 19> kSpeeds = {
-    0.199999928f, 0.299999923f, 0.399999917f, 0.499999911f, 0.599999905f, 0.699999928f, 0.799999952f,
-    0.899999976f, 1.0f,         1.10000002f,  1.20000005f,  1.30000007f,  1.4000001f,   1.50000012f,
-    1.60000014f,  1.70000017f,  1.80000019f,  1.90000021f,  2.00000024f};
+const std::array<Single, 19> kSpeeds = {0.199999928f, 0.299999923f, 0.399999917f, 0.499999911f, 0.599999905f,
+                                        0.699999928f, 0.799999952f, 0.899999976f, 1.0f,         1.10000002f,
+                                        1.20000005f,  1.30000007f,  1.4000001f,   1.50000012f,  1.60000014f,
+                                        1.70000017f,  1.80000019f,  1.90000021f,  2.00000024f};
 constexpr int kStartSpeed = 8;
 constexpr double kCameraLimit = 8192 + 2.00000024;  // the bound plus one step at top speed
 
@@ -171,7 +171,11 @@ std::string ScriptText(const std::vector<ScriptEvent>& events) {
       case ScriptEvent::Action::Hold:
         out << " hold";
         for (Key k : e.keys) {
-          out << (k == Key::Escape ? " esc" : k == Key::Left ? " left" : k == Key::Right ? " right" : k == Key::Up ? " up" : " down");
+          out << (k == Key::Escape  ? " esc"
+                  : k == Key::Left  ? " left"
+                  : k == Key::Right ? " right"
+                  : k == Key::Up    ? " up"
+                                    : " down");
         }
         break;
       case ScriptEvent::Action::Click:
@@ -219,11 +223,21 @@ class Model {
     if (down && speed > 0) --speed;
     while (nextClick_ < clicks_.size() && clicks_[nextClick_]->from == pass) {
       switch (clicks_[nextClick_++]->button) {
-        case 0: night = false, spotlight = false; break;
-        case 1: night = true, spotlight = false; break;
-        case 2: night = true, spotlight = !spotlight; break;
-        case 3: halfColumns = !halfColumns; break;
-        default: waves = !waves; break;
+        case 0:
+          night = false, spotlight = false;
+          break;
+        case 1:
+          night = true, spotlight = false;
+          break;
+        case 2:
+          night = true, spotlight = !spotlight;
+          break;
+        case 3:
+          halfColumns = !halfColumns;
+          break;
+        default:
+          waves = !waves;
+          break;
       }
     }
   }
@@ -247,7 +261,8 @@ class Checker {
     const frmTerrain& f = v.form;
     std::ostringstream why;
     if (static_cast<std::uint64_t>(f.lngFrame) != pass) why << "lngFrame " << f.lngFrame << "; ";
-    if (f.lngHeading != model_.heading) why << "lngHeading " << f.lngHeading << ", the keys made " << model_.heading << "; ";
+    if (f.lngHeading != model_.heading)
+      why << "lngHeading " << f.lngHeading << ", the keys made " << model_.heading << "; ";
     if (f.sngSpeed != kSpeeds[static_cast<std::size_t>(model_.speed)]) {
       char text[64];
       std::snprintf(text, sizeof text, "sngSpeed %.9g, the keys made %.9g; ", static_cast<double>(f.sngSpeed),
@@ -362,14 +377,14 @@ int main(int argc, char** argv) {
   std::string failure;
   const auto started = std::chrono::steady_clock::now();
   std::ostringstream out;
-  const int status = replay::RunReplay(options, events, program.folder, out, std::cerr,
-                                       [&](std::uint64_t pass, const Viewer& v) {
-                                         if (auto why = checker.Check(pass, v)) {
-                                           failure = "pass " + std::to_string(pass) + ": " + *why;
-                                           return false;
-                                         }
-                                         return true;
-                                       });
+  const int status =
+      replay::RunReplay(options, events, program.folder, out, std::cerr, [&](std::uint64_t pass, const Viewer& v) {
+        if (auto why = checker.Check(pass, v)) {
+          failure = "pass " + std::to_string(pass) + ": " + *why;
+          return false;
+        }
+        return true;
+      });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const std::string ending = s.endByClose ? "ended by close at pass " : "ended by esc at pass ";
   if (failure.empty() && status == 0 && out.str() != ending + std::to_string(s.passes) + "\n") {

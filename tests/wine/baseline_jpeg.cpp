@@ -108,9 +108,7 @@ int Category(int v) {
   }
   return bits;
 }
-std::uint32_t ExtraBits(int v, int category) {
-  return static_cast<std::uint32_t>(v < 0 ? v + (1 << category) - 1 : v);
-}
+std::uint32_t ExtraBits(int v, int category) { return static_cast<std::uint32_t>(v < 0 ? v + (1 << category) - 1 : v); }
 
 void PutCoded(BitWriter& bits, const std::array<Code, 256>& codes, std::uint8_t symbol) {
   const Code c = codes[symbol];
@@ -194,7 +192,8 @@ std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int componen
     for (int c = 0; c < components; ++c) {
       hs[c] = sampling[c] >> 4;
       vs[c] = sampling[c] & 0x0F;
-      if (hs[c] < 1 || hs[c] > 4 || vs[c] < 1 || vs[c] > 4) throw std::invalid_argument("baseline JPEG: sampling factor");
+      if (hs[c] < 1 || hs[c] > 4 || vs[c] < 1 || vs[c] > 4)
+        throw std::invalid_argument("baseline JPEG: sampling factor");
     }
   }
   const int hMax = *std::max_element(hs.begin(), hs.begin() + components);
@@ -241,9 +240,9 @@ std::vector<std::uint8_t> EncodeBaselineJpeg(int width, int height, int componen
     out.push_back(ids[static_cast<std::size_t>(c)]);
     out.push_back(0x00);
   }
-  out.push_back(0);   // spectral selection 0 to 63
+  out.push_back(0);  // spectral selection 0 to 63
   out.push_back(63);
-  out.push_back(0);   // no successive approximation
+  out.push_back(0);  // no successive approximation
 
   BitWriter bits(out);
   std::vector<int> previousDc(static_cast<std::size_t>(components), 0);

@@ -40,8 +40,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: dunmarrow-crosscheck hash FILE... | pixels FILE... | reencode IN OUT | trig FROM TO\n");
+  std::fprintf(stderr, "usage: dunmarrow-crosscheck hash FILE... | pixels FILE... | reencode IN OUT | trig FROM TO\n");
   return 2;
 }
 

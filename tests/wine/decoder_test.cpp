@@ -26,7 +26,9 @@ using testing::EncodeBaselineJpeg;
 
 // A picture of uniform 8 x 8 blocks, whose decode is exact: sample c of pixel (x, y),
 // y from the top.
-std::uint8_t BlockSample(int x, int y, int c) { return static_cast<std::uint8_t>((x / 8) * 53 + (y / 8) * 97 + c * 71); }
+std::uint8_t BlockSample(int x, int y, int c) {
+  return static_cast<std::uint8_t>((x / 8) * 53 + (y / 8) * 97 + c * 71);
+}
 
 std::vector<std::uint8_t> BlockPicture(int width, int height, int components) {
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * components);
@@ -98,7 +100,8 @@ TEST(Decoder, SmoothPicturesComeBackWithinALevel) {
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(x * 5 + y * 3 + c * 40);
+      for (int c = 0; c < 3; ++c)
+        samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(x * 5 + y * 3 + c * 40);
     }
   }
   const auto jpeg = EncodeBaselineJpeg(width, height, 3, samples);
@@ -129,7 +132,8 @@ TEST(Decoder, DecodesEverySamplingBaselineAllows) {
   auto quadrant = [&](int x, int y) { return (y / 32) * 2 + x / 48; };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] = colours[quadrant(x, y)][c];
+      for (int c = 0; c < 3; ++c)
+        samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] = colours[quadrant(x, y)][c];
     }
   }
   struct Case {
@@ -137,8 +141,12 @@ TEST(Decoder, DecodesEverySamplingBaselineAllows) {
     std::vector<std::uint8_t> sampling;
   };
   const Case cases[] = {
-      {"4:4:4", {0x11, 0x11, 0x11}},      {"4:2:2", {0x21, 0x11, 0x11}},       {"4:2:0", {0x22, 0x11, 0x11}},
-      {"3 x 1", {0x31, 0x11, 0x11}},      {"1 x 4", {0x14, 0x11, 0x11}},       {"2 x 2, 1 x 1, 2 x 2", {0x22, 0x11, 0x22}},
+      {"4:4:4", {0x11, 0x11, 0x11}},
+      {"4:2:2", {0x21, 0x11, 0x11}},
+      {"4:2:0", {0x22, 0x11, 0x11}},
+      {"3 x 1", {0x31, 0x11, 0x11}},
+      {"1 x 4", {0x14, 0x11, 0x11}},
+      {"2 x 2, 1 x 1, 2 x 2", {0x22, 0x11, 0x22}},
       {"1 x 1, 2 x 1, 1 x 2", {0x12, 0x21, 0x12}},
   };
   for (const Case& c : cases) {

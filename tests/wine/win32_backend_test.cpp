@@ -95,7 +95,8 @@ TEST(Win32Painting, LampsAreFilledOvalsOfExactlyTheLampsSize) {
   };
   std::vector<Case> cases;
   for (const AreaRect& r : shpButton) cases.push_back({LampSpec{r.left, r.top, r.width, r.height, {}}, nineByEight});
-  cases.push_back({LampSpec{30, 40, 5, 5, {}}, {".......", "..###..", ".#####.", ".#####.", ".#####.", "..###..", "......."}});
+  cases.push_back(
+      {LampSpec{30, 40, 5, 5, {}}, {".......", "..###..", ".#####.", ".#####.", ".#####.", "..###..", "......."}});
   for (Case& c : cases) {
     c.lamp.fill = Rgb{10, 200, 30};
     Surface s(400, 64, RGB(255, 255, 255));
@@ -118,8 +119,7 @@ TEST(Win32Painting, LinesCoverTheRowsOfAWindowLine) {
       {{432, 40, 432, 13, c}, 14, 40},    // the meter's background bar
       {{434, 40, 434, 39.5, c}, 40, 40},  // a sample of 1: the half row is not covered
       {{436, 40, 436, 40, c}, 1, 0},      // a sample of 0 draws nothing
-      {{438, 40, 438, 26.5, c}, 27, 40},
-      {{440, 40, 440, 26, c}, 27, 40},
+      {{438, 40, 438, 26.5, c}, 27, 40},   {{440, 40, 440, 26, c}, 27, 40},
       {{442, 5, 442, -7.5, c}, 0, 5},     // clipped at the top edge
       {{444, 10, 444, 20.5, c}, 10, 20},  // downward: the start row on, the end row not
       {{446.5, 30, 446.5, 28, c}, 29, 30},
@@ -152,8 +152,8 @@ TEST(Win32Painting, APaintIsBlackThenTheSkinThenTheLamps) {
   EXPECT_EQ(window.At(20, 9), Rgb{});              // right of the skin: black
   EXPECT_EQ(window.At(0, 10), Rgb{});              // below it
   EXPECT_EQ(window.At(29, 15), Rgb{});
-  EXPECT_EQ(window.At(6, 5), lamp.fill);            // the lamp's middle
-  EXPECT_EQ(window.At(2, 1), (Rgb{50, 60, 70}));   // its box's corner is not part of the oval
+  EXPECT_EQ(window.At(6, 5), lamp.fill);          // the lamp's middle
+  EXPECT_EQ(window.At(2, 1), (Rgb{50, 60, 70}));  // its box's corner is not part of the oval
 }
 
 // ---- The backend itself ---------------------------------------------------------------
@@ -264,8 +264,8 @@ class PictureFolder {
     for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), {colour.red, colour.green, colour.blue});
     const auto jpeg = testing::EncodeBaselineJpeg(width, height, 3, samples);
     const std::filesystem::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                                static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     return path.string();
   }
 
@@ -340,15 +340,23 @@ TEST_F(Backend, TheWindowIsABorderlessRoundedPopupWithCaptionAndIcon) {
     int x, y;
     bool inside;
   };
-  for (const Probe& k : {Probe{0, 0, false}, {4, 0, false}, {5, 0, true}, {250, 210, true}, {0, 210, true},
-                         {498, 210, true}, {499, 419, false}, {493, 418, true}, {494, 418, false}}) {
+  for (const Probe& k : {Probe{0, 0, false},
+                         {4, 0, false},
+                         {5, 0, true},
+                         {250, 210, true},
+                         {0, 210, true},
+                         {498, 210, true},
+                         {499, 419, false},
+                         {493, 418, true},
+                         {494, 418, false}}) {
     EXPECT_EQ(PtInRegion(region, k.x, k.y) != FALSE, k.inside) << k.x << ", " << k.y;
   }
   DeleteObject(region);
 
   p.ShowWindowCentred();
   EXPECT_TRUE(IsWindowVisible(w));
-  EXPECT_EQ(p.WindowPosition(), (Point{(GetSystemMetrics(SM_CXSCREEN) - 500) / 2, (GetSystemMetrics(SM_CYSCREEN) - 420) / 2}));
+  EXPECT_EQ(p.WindowPosition(),
+            (Point{(GetSystemMetrics(SM_CXSCREEN) - 500) / 2, (GetSystemMetrics(SM_CYSCREEN) - 420) / 2}));
   for (const Point to : {Point{-120, -40}, Point{700, 500}, Point{31, 17}}) {
     p.MoveWindow(to);
     EXPECT_EQ(p.WindowPosition(), to);

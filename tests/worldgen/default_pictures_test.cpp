@@ -50,18 +50,16 @@ TEST_P(PictureFormatTest, HasTheSizeAndKindTheViewerReads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultWorld, PictureFormatTest,
-                         ::testing::Values(PictureFormat{"interface.jpg", 500, 420, false},
-                                           PictureFormat{"altitude.jpg", 512, 512, true},
-                                           PictureFormat{"texture.jpg", 512, 512, false},
-                                           PictureFormat{"skyn.jpg", 960, 300, false},
-                                           PictureFormat{"skyd.jpg", 960, 300, false},
-                                           PictureFormat{"banner1.jpg", 360, 58, false},
-                                           PictureFormat{"banner2.jpg", 360, 58, false}),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DefaultWorld, PictureFormatTest,
+    ::testing::Values(PictureFormat{"interface.jpg", 500, 420, false}, PictureFormat{"altitude.jpg", 512, 512, true},
+                      PictureFormat{"texture.jpg", 512, 512, false}, PictureFormat{"skyn.jpg", 960, 300, false},
+                      PictureFormat{"skyd.jpg", 960, 300, false}, PictureFormat{"banner1.jpg", 360, 58, false},
+                      PictureFormat{"banner2.jpg", 360, 58, false}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      return n.substr(0, n.find('.'));
+    });
 
 // Seams: the step across the wrap must look like the steps beside it (ExpectNoSeam).
 struct Seam {
@@ -179,7 +177,8 @@ void PrintTo(const Area& a, std::ostream* out) { *out << a.what; }
 
 std::vector<Area> DarkAreas() {
   std::vector<Area> areas;
-  for (const OptionButton& button : kOptionButtons) areas.push_back({std::string(button.caption) + " lamp", button.lamp});
+  for (const OptionButton& button : kOptionButtons)
+    areas.push_back({std::string(button.caption) + " lamp", button.lamp});
   areas.push_back({"frame-rate graph", kMeterBox});
   areas.push_back({"top-left corner", {0, 0, 2, 2}});
   areas.push_back({"top-right corner", {kWindowWidth - 2, 0, 2, 2}});

@@ -125,8 +125,8 @@ TEST_F(GeneratorTest, CommittedPicturesAreTheDefaultSeedsPixelForPixel) {
       if (committed.bgr[k] != fresh.bgr[k]) first = k;
     }
     EXPECT_EQ(first, committed.bgr.size())
-        << kNames[i] << " differs from a fresh default world first at pixel " << first / 3 % committed.width
-        << ", row " << first / 3 / committed.width << " from the bottom: regenerate the pictures with "
+        << kNames[i] << " differs from a fresh default world first at pixel " << first / 3 % committed.width << ", row "
+        << first / 3 / committed.width << " from the bottom: regenerate the pictures with "
         << "dunmarrow-worldgen --out pictures";
   }
 }
@@ -161,8 +161,9 @@ TEST_P(HeightMapSeedTest, WaterSurvivesEncodingExactly) {
 
   int firstWater = -1;
   for (int step = 0; step <= 150 && firstWater < 0; ++step) {
-    if (field.IsWater(static_cast<std::int32_t>(std::nearbyint(worldgen::StartX(field.side) - static_cast<float>(step))),
-                      static_cast<std::int32_t>(worldgen::StartY(field.side)))) {
+    if (field.IsWater(
+            static_cast<std::int32_t>(std::nearbyint(worldgen::StartX(field.side) - static_cast<float>(step))),
+            static_cast<std::int32_t>(worldgen::StartY(field.side)))) {
       firstWater = step;
     }
   }
@@ -237,29 +238,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Arguments{{}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--seed", "42", "--out", "world"}, true, 42u, "world"},
                       Arguments{{"--out", "a", "--seed", "4294967295"}, true, 4294967295u, "a"},
-                      Arguments{{"--seed", "0"}, true, 0u, "."},
-                      Arguments{{"--seed", "4294967296"}, false, 0u, ""},
-                      Arguments{{"--seed", "-1"}, false, 0u, ""},
-                      Arguments{{"--seed", "12abc"}, false, 0u, ""},
-                      Arguments{{"--seed", ""}, false, 0u, ""},
-                      Arguments{{"--seed"}, false, 0u, ""},
-                      Arguments{{"--out"}, false, 0u, ""},
-                      Arguments{{"--colour", "red"}, false, 0u, ""},
+                      Arguments{{"--seed", "0"}, true, 0u, "."}, Arguments{{"--seed", "4294967296"}, false, 0u, ""},
+                      Arguments{{"--seed", "-1"}, false, 0u, ""}, Arguments{{"--seed", "12abc"}, false, 0u, ""},
+                      Arguments{{"--seed", ""}, false, 0u, ""}, Arguments{{"--seed"}, false, 0u, ""},
+                      Arguments{{"--out"}, false, 0u, ""}, Arguments{{"--colour", "red"}, false, 0u, ""},
                       Arguments{{"world"}, false, 0u, ""},
                       Arguments{{"--seed", "3", "--help"}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, true, worldgen::kDefaultSeed, "w"},
                       Arguments{{"--size", "8192"}, true, worldgen::kDefaultSeed, "."},
-                      Arguments{{"--size", "32"}, false, 0u, ""},
-                      Arguments{{"--size", "1000"}, false, 0u, ""},
-                      Arguments{{"--size", "16384"}, false, 0u, ""},
-                      Arguments{{"--out", ""}, false, 0u, ""}));
+                      Arguments{{"--size", "32"}, false, 0u, ""}, Arguments{{"--size", "1000"}, false, 0u, ""},
+                      Arguments{{"--size", "16384"}, false, 0u, ""}, Arguments{{"--out", ""}, false, 0u, ""}));
 
 TEST(WorldgenCommandLine, TakesTheSizeAndAnswersHelpAndVersion) {
   EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024", "--size", "64"}).side, 64) << "the last one counts";
   EXPECT_EQ(worldgen::ParseCommandLine({}).side, worldgen::kMapSide);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--version"}).version);
-  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault, "--size takes a power of two from 64 to 8192, not \"96\"");
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault,
+            "--size takes a power of two from 64 to 8192, not \"96\"");
 }
 
 }  // namespace

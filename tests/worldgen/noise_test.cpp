@@ -17,8 +17,9 @@ struct Point {
 // Points on lattice lines, between them, and at negative coordinates. They are
 // multiples of 1/1024, so that a shift by a whole period is exact in single precision
 // and any difference is the noise's own.
-const Point kPoints[] = {{0.0f, 0.0f},         {0.5f, 0.25f},        {2.75f, 1.0f},
-                         {-0.3125f, -2.5625f}, {6143.0f / 1024.0f, 3073.0f / 1024.0f}, {1.0f, 5.5f}};
+const Point kPoints[] = {
+    {0.0f, 0.0f}, {0.5f, 0.25f}, {2.75f, 1.0f}, {-0.3125f, -2.5625f}, {6143.0f / 1024.0f, 3073.0f / 1024.0f},
+    {1.0f, 5.5f}};
 
 TEST(TiledNoise, RepeatsExactlyWithItsPeriod) {
   const Tiling tiling{6, 4};
@@ -26,7 +27,8 @@ TEST(TiledNoise, RepeatsExactlyWithItsPeriod) {
     const float here = GradientNoise(p.x, p.y, tiling, 11u, 3u);
     EXPECT_EQ(here, GradientNoise(p.x + 6.0f, p.y, tiling, 11u, 3u)) << p.x << ", " << p.y;
     EXPECT_EQ(here, GradientNoise(p.x, p.y + 4.0f, tiling, 11u, 3u)) << p.x << ", " << p.y;
-    EXPECT_EQ(Fractal(p.x, p.y, tiling, {5, 0.5f}, 11u, 3u), Fractal(p.x + 6.0f, p.y - 4.0f, tiling, {5, 0.5f}, 11u, 3u));
+    EXPECT_EQ(Fractal(p.x, p.y, tiling, {5, 0.5f}, 11u, 3u),
+              Fractal(p.x + 6.0f, p.y - 4.0f, tiling, {5, 0.5f}, 11u, 3u));
     EXPECT_EQ(Ridged(p.x, p.y, tiling, {5, 0.5f}, 11u, 3u), Ridged(p.x - 6.0f, p.y + 8.0f, tiling, {5, 0.5f}, 11u, 3u));
   }
 }
@@ -67,8 +69,9 @@ TEST(Shaping, WrapIsFlooredModulo) {
   struct Case {
     std::int32_t v, n, expected;
   };
-  const Case cases[] = {{0, 512, 0}, {511, 512, 511}, {512, 512, 0}, {-1, 512, 511}, {-512, 512, 0},
-                        {-513, 512, 511}, {1025, 512, 1}, {-2147483647 - 1, 960, 832}, {2147483647, 960, 127}};
+  const Case cases[] = {{0, 512, 0},           {511, 512, 511},  {512, 512, 0},  {-1, 512, 511},
+                        {-512, 512, 0},        {-513, 512, 511}, {1025, 512, 1}, {-2147483647 - 1, 960, 832},
+                        {2147483647, 960, 127}};
   for (const Case& c : cases) EXPECT_EQ(Wrap(c.v, c.n), c.expected) << c.v << " mod " << c.n;
 }
 

@@ -50,9 +50,7 @@ std::vector<double> RowSteps(const DecodedPicture& p) {
   return steps;
 }
 
-double LargestInside(const std::vector<double>& steps) {
-  return *std::max_element(steps.begin(), steps.end() - 1);
-}
+double LargestInside(const std::vector<double>& steps) { return *std::max_element(steps.begin(), steps.end() - 1); }
 
 double MeanBesideWrap(const std::vector<double>& steps, std::size_t radius) {
   const std::size_t wrap = steps.size() - 1;
@@ -82,7 +80,9 @@ WaterAhead WaterAheadOfTheStart(const DecodedPicture& heights) {
     const double angle = (172800.0 + column) / 360.0;
     for (int step = 39; step <= 128; ++step) {
       ++samples;
-      if (height(startX + static_cast<float>(step * std::cos(angle)), startY + static_cast<float>(step * std::sin(angle))) == 0) ++wet;
+      if (height(startX + static_cast<float>(step * std::cos(angle)),
+                 startY + static_cast<float>(step * std::sin(angle))) == 0)
+        ++wet;
     }
   }
   WaterAhead ahead;

@@ -24,8 +24,8 @@ std::vector<std::uint8_t> BitmapEntry(int size) {
   AppendLittle32(entry, 2 * n);
   AppendLittle16(entry, 1);
   AppendLittle16(entry, 32);
-  AppendLittle32(entry, 0);                          // uncompressed
-  AppendLittle32(entry, n * n * 4 + maskRow * n);    // image bytes
+  AppendLittle32(entry, 0);                        // uncompressed
+  AppendLittle32(entry, n * n * 4 + maskRow * n);  // image bytes
   for (int i = 0; i < 4; ++i) AppendLittle32(entry, 0);
   for (std::uint32_t row = 0; row < n; ++row) {
     const std::uint32_t y = n - 1 - row;

@@ -31,8 +31,8 @@ Canvas Band(std::uint32_t seed) {
       const float u = std::fabs(static_cast<float>(x) - kCentreX) / kCentreX;
       Colour c = Mix(kCore, kEdge, v * v);
       c = Mix(c, kEdge, 0.6f * Smoothstep(0.7f, 1.0f, u));
-      const float sheen = Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed,
-                                  kBandSalt);
+      const float sheen =
+          Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed, kBandSalt);
       c = Scale(c, 1.0f + 0.08f * sheen);
       band.At(x, y) = c;
     }
@@ -47,8 +47,8 @@ Canvas Band(std::uint32_t seed) {
 }
 
 // Text with a soft shadow beneath it, so that its edges stay clean on the band.
-void ShadowedText(Canvas& canvas, const Font& font, const std::string& text, TextStyle style, float x,
-                  float baseline, Colour colour) {
+void ShadowedText(Canvas& canvas, const Font& font, const std::string& text, TextStyle style, float x, float baseline,
+                  Colour colour) {
   const Colour shadow{0.0f, 0.0f, 4.0f};
   for (int dy = 0; dy <= 2; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
@@ -91,7 +91,8 @@ Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed) {
   const std::string title = "Dunmarrow Demo";
   const TextExtent e = bold.Measure(title, style);
   const float left = kCentreX - 0.5f * static_cast<float>(e.width);
-  const float baseline = std::floor(0.5f * static_cast<float>(kBannerHeight) + 0.5f * static_cast<float>(e.ascent) - 1.0f);
+  const float baseline =
+      std::floor(0.5f * static_cast<float>(kBannerHeight) + 0.5f * static_cast<float>(e.ascent) - 1.0f);
   ShadowedText(banner, bold, title, style, left, baseline, kInk);
   const float ornamentY = baseline - 0.5f * static_cast<float>(e.ascent) + 0.5f;
   Diamond(banner, left - 16.0f, ornamentY, 3.5f, kAccent);
@@ -113,14 +114,11 @@ Canvas PaintControlsBanner(const Font& regular, const Font& bold, std::uint32_t 
     float gapAfter;
   };
   const Item items[] = {
-      {true, "\xE2\x86\x90", &bold, 3.0f},  // left arrow
-      {true, "\xE2\x86\x92", &bold, 6.0f},  // right arrow
-      {false, "steer", &regular, 20.0f},
-      {true, "\xE2\x86\x91", &bold, 3.0f},  // up arrow
-      {true, "\xE2\x86\x93", &bold, 6.0f},  // down arrow
-      {false, "speed", &regular, 20.0f},
-      {true, "Esc", &bold, 6.0f},
-      {false, "quit", &regular, 0.0f},
+      {true, "\xE2\x86\x90", &bold, 3.0f},                                       // left arrow
+      {true, "\xE2\x86\x92", &bold, 6.0f},                                       // right arrow
+      {false, "steer", &regular, 20.0f},   {true, "\xE2\x86\x91", &bold, 3.0f},  // up arrow
+      {true, "\xE2\x86\x93", &bold, 6.0f},                                       // down arrow
+      {false, "speed", &regular, 20.0f},   {true, "Esc", &bold, 6.0f},          {false, "quit", &regular, 0.0f},
   };
   auto width = [&](const Item& item) {
     return item.cap ? KeyCapWidth(*item.font, item.text, kKeyStyle, kCap)

@@ -67,16 +67,15 @@ float RoundedRectDistance(float px, float py, float left, float top, float right
   return outside + inside - radius;
 }
 
-void FillRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius,
-                     Colour colour, float alpha) {
+void FillRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius, Colour colour,
+                     float alpha) {
   Cover(
       canvas, left, top, right, bottom,
-      [&](float x, float y) { return RoundedRectDistance(x, y, left, top, right, bottom, radius); }, colour,
-      alpha);
+      [&](float x, float y) { return RoundedRectDistance(x, y, left, top, right, bottom, radius); }, colour, alpha);
 }
 
-void StrokeRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius,
-                       float thickness, Colour colour, float alpha) {
+void StrokeRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius, float thickness,
+                       Colour colour, float alpha) {
   Cover(
       canvas, left, top, right, bottom,
       [&](float x, float y) {

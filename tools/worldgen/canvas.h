@@ -53,12 +53,12 @@ class Canvas {
 // centre lies d pixels inside the edge is covered by clamp(d + 0.5, 0, 1).
 
 // A rectangle from (left, top) to (right, bottom) with corners rounded to `radius`.
-void FillRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius,
-                     Colour colour, float alpha = 1.0f);
+void FillRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius, Colour colour,
+                     float alpha = 1.0f);
 
 // The ring between a rounded rectangle and the same one shrunk by `thickness`.
-void StrokeRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius,
-                       float thickness, Colour colour, float alpha = 1.0f);
+void StrokeRoundedRect(Canvas& canvas, float left, float top, float right, float bottom, float radius, float thickness,
+                       Colour colour, float alpha = 1.0f);
 
 // An ellipse with centre (cx, cy) and radii rx, ry.
 void FillEllipse(Canvas& canvas, float cx, float cy, float rx, float ry, Colour colour, float alpha = 1.0f);

@@ -42,7 +42,8 @@ constexpr Colour kDarkRock{98.0f, 92.0f, 86.0f};
 constexpr Colour kSnow{242.0f, 245.0f, 250.0f};
 
 std::size_t At(std::int32_t side, std::int32_t x, std::int32_t y) {
-  return static_cast<std::size_t>(Wrap(y, side)) * static_cast<std::size_t>(side) + static_cast<std::size_t>(Wrap(x, side));
+  return static_cast<std::size_t>(Wrap(y, side)) * static_cast<std::size_t>(side) +
+         static_cast<std::size_t>(Wrap(x, side));
 }
 
 // Relief for lighting: land as it is, water as its flat surface.
@@ -80,8 +81,8 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
 }
 
 // Step 1 for one land cell.
-Colour GroundCover(float h, float slope, float concavity, float moisture, float woods, float strata,
-                   float snowLine, float patches, float canopy) {
+Colour GroundCover(float h, float slope, float concavity, float moisture, float woods, float strata, float snowLine,
+                   float patches, float canopy) {
   // Meadow and dry grass by moisture, with patches of lighter and darker grass.
   Colour c = Mix(kDryGrass, kMeadow, Smoothstep(-0.35f, 0.35f, moisture));
   c = Scale(c, 0.92f + 0.16f * patches);
@@ -142,8 +143,8 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
       const float concavity = Clamp((ring / 16.0f - surface[i]) / 3.0f, -1.0f, 1.0f);
 
       // Step 2: a grain of single cells and of pairs of cells.
-      const float grain = 0.6f * (HashUnit(seed, kGrain, x, y) - 0.5f) +
-                          0.4f * (HashUnit(seed, kGrain + 1, x / 2, y / 2) - 0.5f);
+      const float grain =
+          0.6f * (HashUnit(seed, kGrain, x, y) - 0.5f) + 0.4f * (HashUnit(seed, kGrain + 1, x / 2, y / 2) - 0.5f);
 
       Colour c;
       const bool water = field.height[i] == 0;
@@ -161,11 +162,11 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
         const float h = field.relief[i];
         const float moisture = moistureField.Fractal(fx, fy, {4, 0.5f});
         const float woods = woodsField.Fractal(fx, fy, {4, 0.55f});
-        const float strata =
-            strataField.Fractal(fx * 0.35f + h * 0.9f, fy * 0.35f + h * 0.9f, {3, 0.5f});
+        const float strata = strataField.Fractal(fx * 0.35f + h * 0.9f, fy * 0.35f + h * 0.9f, {3, 0.5f});
         const float snowLine = 182.0f + 22.0f * snowField.Fractal(fx, fy, {3, 0.5f});
         const float patches = patchField.Fractal(fx, fy, {2, 0.5f});
-        const float canopy = 0.65f * HashUnit(seed, kGrain + 2, x, y) + 0.35f * HashUnit(seed, kGrain + 3, x / 2, y / 2);
+        const float canopy =
+            0.65f * HashUnit(seed, kGrain + 2, x, y) + 0.35f * HashUnit(seed, kGrain + 3, x / 2, y / 2);
         c = GroundCover(h, slope, concavity, moisture, woods, strata, snowLine, patches, canopy);
         c = Scale(c, 1.0f + 0.22f * grain - 0.12f * Clamp01(concavity));
 

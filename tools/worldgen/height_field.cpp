@@ -216,11 +216,14 @@ struct ShoreNoise {
 
 // Distance from cell (x, y) to the point `ahead` cells in front of the start, in units of
 // `radius`, stretched across the flight line and bent by the shore noise.
-float StartDistance(const ShoreNoise& shore, std::int32_t side, std::int32_t x, std::int32_t y, float ahead, float radius) {
+float StartDistance(const ShoreNoise& shore, std::int32_t side, std::int32_t x, std::int32_t y, float ahead,
+                    float radius) {
   const auto fx = static_cast<float>(x);
   const auto fy = static_cast<float>(y);
-  const float dx = WrappedDelta(fx - (StartX(side) - ahead), side) + 0.45f * radius * shore.warpX.Fractal(fx, fy, {2, 0.5f});
-  const float dy = (WrappedDelta(fy - StartY(side), side) + 0.45f * radius * shore.warpY.Fractal(fx, fy, {2, 0.5f})) * 1.3f;
+  const float dx =
+      WrappedDelta(fx - (StartX(side) - ahead), side) + 0.45f * radius * shore.warpX.Fractal(fx, fy, {2, 0.5f});
+  const float dy =
+      (WrappedDelta(fy - StartY(side), side) + 0.45f * radius * shore.warpY.Fractal(fx, fy, {2, 0.5f})) * 1.3f;
   return Length(dx, dy) / radius + 0.15f * shore.fine.Fractal(fx, fy, {3, 0.55f});
 }
 
@@ -287,7 +290,8 @@ std::vector<std::int32_t> RegionSizes(const std::vector<bool>& wet, std::int32_t
 }  // namespace
 
 std::size_t HeightField::Index(std::int32_t x, std::int32_t y) const {
-  return static_cast<std::size_t>(Wrap(y, side)) * static_cast<std::size_t>(side) + static_cast<std::size_t>(Wrap(x, side));
+  return static_cast<std::size_t>(Wrap(y, side)) * static_cast<std::size_t>(side) +
+         static_cast<std::size_t>(Wrap(x, side));
 }
 
 double HeightField::WaterShare() const {

@@ -40,9 +40,7 @@ inline constexpr std::int32_t kMaxMapSide = 8192;
 
 // Lattice cells across a map of `side` cells for a tiled field that has `cells` across
 // the default map: as many per map cell, so its features keep their size; at least one.
-inline std::int32_t ScaledCells(std::int32_t cells, std::int32_t side) {
-  return std::max(1, cells * side / kMapSide);
-}
+inline std::int32_t ScaledCells(std::int32_t cells, std::int32_t side) { return std::max(1, cells * side / kMapSide); }
 
 // The lowest height of land. Land is never lower, so the JPEG encoder's rounding (a few
 // levels at most at quality 100) cannot bring a land cell down to 0.

@@ -15,8 +15,8 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-Encoded Compress(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, int pixelFormat,
-                 int subsampling, RowOrder order, int quality) {
+Encoded Compress(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, int pixelFormat, int subsampling,
+                 RowOrder order, int quality) {
   Encoded out;
   Handle handle(tjInitCompress());
   if (!handle) {
@@ -27,8 +27,8 @@ Encoded Compress(const std::uint8_t* pixels, std::int32_t width, std::int32_t he
   unsigned long size = 0;
   const int flags = TJFLAG_ACCURATEDCT | (order == RowOrder::kBottomUp ? TJFLAG_BOTTOMUP : 0);
   const int pitch = width * tjPixelSize[pixelFormat];
-  if (tjCompress2(handle.get(), pixels, width, pitch, height, pixelFormat, &jpeg, &size, subsampling, quality,
-                  flags) != 0) {
+  if (tjCompress2(handle.get(), pixels, width, pitch, height, pixelFormat, &jpeg, &size, subsampling, quality, flags) !=
+      0) {
     out.fault = std::string("JPEG encoding failed: ") + tjGetErrorStr2(handle.get());
     tjFree(jpeg);
     return out;
@@ -139,10 +139,10 @@ Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed) {
           for (std::int32_t x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * side + x;
             if (field.height[i] == 0) continue;
-            const std::int32_t low =
-                std::clamp<std::int32_t>(field.height[i] - reach, kShoreHeight, 255 - 2 * reach);
-            const auto pick = static_cast<std::int32_t>(Hash(seed, kNudgeSalt + static_cast<std::uint32_t>(round), x, y) %
-                                                        static_cast<std::uint32_t>(2 * reach + 1));
+            const std::int32_t low = std::clamp<std::int32_t>(field.height[i] - reach, kShoreHeight, 255 - 2 * reach);
+            const auto pick =
+                static_cast<std::int32_t>(Hash(seed, kNudgeSalt + static_cast<std::uint32_t>(round), x, y) %
+                                          static_cast<std::uint32_t>(2 * reach + 1));
             cells[i] = static_cast<std::uint8_t>(low + pick);
           }
         }

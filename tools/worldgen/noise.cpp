@@ -19,8 +19,7 @@ constexpr float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.
 
 std::int32_t WrapLattice(std::int32_t v, std::int32_t period) { return period > 0 ? Wrap(v, period) : v; }
 
-float Corner(std::int32_t ix, std::int32_t iy, float dx, float dy, Tiling t, std::uint32_t seed,
-             std::uint32_t salt) {
+float Corner(std::int32_t ix, std::int32_t iy, float dx, float dy, Tiling t, std::uint32_t seed, std::uint32_t salt) {
   const std::uint32_t h = Hash(seed, salt, WrapLattice(ix, t.x), WrapLattice(iy, t.y)) & 7u;
   return kGradX[h] * dx + kGradY[h] * dy;
 }

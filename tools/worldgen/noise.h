@@ -24,8 +24,8 @@ struct Tiling {
 float GradientNoise(float x, float y, Tiling tiling, std::uint32_t seed, std::uint32_t salt);
 
 struct Octaves {
-  int count = 5;       // number of octaves summed
-  float gain = 0.5f;   // amplitude factor from one octave to the next
+  int count = 5;      // number of octaves summed
+  float gain = 0.5f;  // amplitude factor from one octave to the next
 };
 
 // Fractal sum of gradient noise, normalised to about -1 to 1.

@@ -185,9 +185,10 @@ Canvas PaintNightSky(std::uint32_t seed) {
       const float band = Clamp01(1.0f - across * across);
       if (band > 0.0f) {
         const float mottle = 0.5f + 0.5f * Fractal(Across(x, 24), row / 14.0f, {24, 0}, {5, 0.55f}, seed, kGalaxy);
-        const float dust = Smoothstep(0.05f, 0.35f, Fractal(Across(x, 16), row / 9.0f, {16, 0}, {4, 0.5f}, seed, kDust));
-        const float strength = band * band * mottle * (1.0f - 0.7f * dust) * 0.45f *
-                               Smoothstep(kHorizonRow, 150.0f, row);
+        const float dust =
+            Smoothstep(0.05f, 0.35f, Fractal(Across(x, 16), row / 9.0f, {16, 0}, {4, 0.5f}, seed, kDust));
+        const float strength =
+            band * band * mottle * (1.0f - 0.7f * dust) * 0.45f * Smoothstep(kHorizonRow, 150.0f, row);
         c = Add(c, Scale(kGalaxyLight, strength));
       }
       // The moon's halo.
@@ -211,8 +212,8 @@ Canvas PaintNightSky(std::uint32_t seed) {
     const float nearMoon = Length(WrappedColumnDistance(x, kMoonX), y - kMoonY);
     if (nearMoon < kMoonRadius + 4.0f) continue;
     const float brightness = (0.12f + 0.88f * r * r * r * r) * Smoothstep(kMoonRadius + 4.0f, 70.0f, nearMoon);
-    const Colour colour = tint < 0.2f ? Colour{255.0f, 214.0f, 170.0f}
-                                      : (tint > 0.75f ? Colour{190.0f, 214.0f, 255.0f} : Grey(240.0f));
+    const Colour colour =
+        tint < 0.2f ? Colour{255.0f, 214.0f, 170.0f} : (tint > 0.75f ? Colour{190.0f, 214.0f, 255.0f} : Grey(240.0f));
     Splat(sky, x, y, 1.2f, colour, brightness);
     if (brightness > 0.55f) Splat(sky, x, y, 2.8f, colour, 0.25f * brightness);
   }

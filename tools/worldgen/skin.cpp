@@ -201,8 +201,8 @@ void WindowEdge(Canvas& skin) {
   // Outside the rounded outline the region cuts the window away; paint it plain.
   for (std::int32_t y = 0; y < kSkinHeight; ++y) {
     for (std::int32_t x = 0; x < kSkinWidth; ++x) {
-      const float d = RoundedRectDistance(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f, 0.0f, w,
-                                          h, kCornerRadius);
+      const float d = RoundedRectDistance(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f, 0.0f, w, h,
+                                          kCornerRadius);
       if (d > -0.5f) skin.Blend(x, y, kShadow, Clamp01(d + 0.5f));
     }
   }

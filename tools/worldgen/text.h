@@ -20,9 +20,9 @@ struct TextStyle {
 };
 
 struct TextExtent {
-  std::int32_t width = 0;   // from the pen start to the end of the last advance
-  std::int32_t ascent = 0;  // height of the tallest glyph above the baseline
-  std::int32_t descent = 0; // depth of the lowest glyph below the baseline (positive)
+  std::int32_t width = 0;    // from the pen start to the end of the last advance
+  std::int32_t ascent = 0;   // height of the tallest glyph above the baseline
+  std::int32_t descent = 0;  // depth of the lowest glyph below the baseline (positive)
 };
 
 class Font {

@@ -110,12 +110,9 @@ Fonts FindFonts() {
   // The folder found when the build was configured, then where the common Linux
   // distributions put the DejaVu fonts.
   const std::filesystem::path candidates[] = {
-      DUNMARROW_WORLDGEN_FONT_DIR,
-      "/usr/share/fonts/truetype/dejavu",
-      "/usr/share/fonts/dejavu",
-      "/usr/share/fonts/dejavu-sans-fonts",
-      "/usr/share/fonts/TTF",
-      "/usr/local/share/fonts",
+      DUNMARROW_WORLDGEN_FONT_DIR, "/usr/share/fonts/truetype/dejavu",
+      "/usr/share/fonts/dejavu",   "/usr/share/fonts/dejavu-sans-fonts",
+      "/usr/share/fonts/TTF",      "/usr/local/share/fonts",
   };
   Fonts fonts;
   for (const std::filesystem::path& dir : candidates) {

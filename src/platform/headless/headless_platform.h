@@ -33,7 +33,10 @@ class HeadlessPlatform final : public SoftwarePlatform {
   explicit HeadlessPlatform(std::string appPath);
 
   // ---- Driving it ----------------------------------------------------------------------
-  void SetClock(std::uint32_t reading) { clockReading_ = reading; clockSource_ = nullptr; }
+  void SetClock(std::uint32_t reading) {
+    clockReading_ = reading;
+    clockSource_ = nullptr;
+  }
   // Called for every clock reading with the number of readings taken before it.
   void SetClockSource(std::function<std::uint32_t(std::uint64_t readingIndex)> source) {
     clockSource_ = std::move(source);
@@ -43,9 +46,14 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
   // Called by each WaitForEvents that finds no event queued, with its timeout.
-  void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) { waitHook_ = std::move(hook); }
+  void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) {
+    waitHook_ = std::move(hook);
+  }
   void SetCursor(Point screen) { cursor_ = screen; }
-  void SetScreenSize(Long width, Long height) { screenWidth_ = width; screenHeight_ = height; }
+  void SetScreenSize(Long width, Long height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+  }
   // Starts (or stops) the log of operations called; starting it clears it.
   void RecordCalls(bool on) {
     recording_ = on;

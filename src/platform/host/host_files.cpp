@@ -77,8 +77,8 @@ FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return SystemFault(GetLastError());
   if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fault(FileContents::Fault::NotAFile);
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemFault(GetLastError());
   struct Closer {
     HANDLE h;

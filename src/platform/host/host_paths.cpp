@@ -25,8 +25,9 @@ FolderLookup ExecutableFolder() {
   for (;;) {
     SetLastError(ERROR_SUCCESS);
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return FolderLookup{{}, "the system does not tell where the executable lies (error " +
-                                            std::to_string(GetLastError()) + ")"};
+    if (n == 0)
+      return FolderLookup{
+          {}, "the system does not tell where the executable lies (error " + std::to_string(GetLastError()) + ")"};
     if (n < path.size()) {
       path.resize(n);
       break;
@@ -48,8 +49,9 @@ std::string PathInFolder(const std::string& folder, const char* literal) { retur
 // Built to WebAssembly and run by node, the program is the script node was given: there
 // argv[0] names no file and /proc/self/exe is node itself. "" elsewhere (a page).
 EM_JS(void, NodeScriptFolder, (char* into, int capacity), {
-  const folder = typeof process === "object" && process.argv && process.argv.length > 1
-      ? require("path").dirname(require("path").resolve(process.argv[1])) : "";
+  const folder = typeof process == = "object" && process.argv && process.argv.length > 1
+                                         ? require("path").dirname(require("path").resolve(process.argv[1]))
+                                         : "";
   stringToUTF8(folder, into, capacity);
 });
 
@@ -69,8 +71,10 @@ FolderLookup ExecutableFolder() {
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n < 0) {
       const int error = errno;
-      return FolderLookup{{}, error == ENAMETOOLONG ? "the executable's path is too long"
-                                                    : std::string("/proc/self/exe cannot be read: ") + std::strerror(error)};
+      return FolderLookup{{},
+                          error == ENAMETOOLONG
+                              ? "the executable's path is too long"
+                              : std::string("/proc/self/exe cannot be read: ") + std::strerror(error)};
     }
     if (static_cast<std::size_t>(n) < path.size()) {
       path.resize(static_cast<std::size_t>(n));

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace dunmarrow {
 namespace {
 

@@ -79,7 +79,7 @@ struct MarkerReading {
   bool sequentialHuffman = false;  // a baseline or extended sequential Huffman frame (SOF0, SOF1)
   int scans = 0;                   // start-of-scan markers
   bool endMarker = false;
-  std::string damage;              // what breaks the layout above, in words; empty when nothing
+  std::string damage;  // what breaks the layout above, in words; empty when nothing
 };
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);

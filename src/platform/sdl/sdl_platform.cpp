@@ -150,8 +150,8 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   const std::string said = CatchingStderr([&status] { status = SDL_Init(SDL_INIT_VIDEO); });
   if (status != 0) {
     const std::string reason = FirstLine(said);
-    return {nullptr, NoDisplay(std::string("cannot connect to the X display \"") + display + "\": " +
-                               (reason.empty() ? SDL_GetError() : reason))};
+    return {nullptr, NoDisplay(std::string("cannot connect to the X display \"") + display +
+                               "\": " + (reason.empty() ? SDL_GetError() : reason))};
   }
   std::fputs(said.c_str(), stderr);
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -164,10 +164,9 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   // is taken from them (see PollEvent).
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
-  SDL_Window* window = SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              static_cast<unsigned>(request.width * request.scale),
-                                              static_cast<unsigned>(request.height * request.scale),
-                                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateShapedWindow(
+      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(request.width * request.scale),
+      static_cast<unsigned>(request.height * request.scale), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) {
     std::string fault =
         std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
@@ -214,8 +213,8 @@ void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bot
   if (mask) {
     SDL_LockSurface(mask.get());
     for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) +
-                                            static_cast<std::ptrdiff_t>(y) * mask->pitch);
+      auto* row =
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) + static_cast<std::ptrdiff_t>(y) * mask->pitch);
       for (int x = 0; x < w; ++x) row[x] = image_.RegionContains(x / scale_, y / scale_) ? 0xFFFFFFFFu : 0u;
     }
     SDL_UnlockSurface(mask.get());
@@ -275,7 +274,8 @@ void SdlPlatform::Flush() {
     pitch = Scaled(width) * 3;
     scaled_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(Scaled(height)));
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* from = pixels + (static_cast<std::size_t>(touched_.top + y) * image_.Width() + touched_.left) * 3;
+      const std::uint8_t* from =
+          pixels + (static_cast<std::size_t>(touched_.top + y) * image_.Width() + touched_.left) * 3;
       std::uint8_t* row = scaled_.data() + static_cast<std::size_t>(Scaled(y)) * pitch;
       std::uint8_t* to = row;
       for (int x = 0; x < width; ++x, from += 3) {
@@ -292,8 +292,8 @@ void SdlPlatform::Flush() {
   }
   const int sourceWidth = scale_ > 1 ? rect.w : image_.Width();
   const int sourceHeight = scale_ > 1 ? rect.h : image_.Height();
-  SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), sourceWidth, sourceHeight,
-                                                       24, pitch, SDL_PIXELFORMAT_RGB24));
+  SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), sourceWidth, sourceHeight, 24,
+                                                       pitch, SDL_PIXELFORMAT_RGB24));
   if (!source) return;
   SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
   SDL_Rect onScreen{Scaled(touched_.left), Scaled(touched_.top), rect.w, rect.h};

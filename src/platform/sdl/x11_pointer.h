@@ -16,8 +16,8 @@ bool QueryPointer(SDL_Window* window, int& x, int& y);
 // before its own translation.
 struct X11MouseEvent {
   enum class Kind { Press, Release, Motion } kind = Kind::Motion;
-  int x = 0, y = 0;          // the pointer in the window's pixels on the screen
-  int rootX = 0, rootY = 0;  // the pointer in screen pixels when the event happened
+  int x = 0, y = 0;                                  // the pointer in the window's pixels on the screen
+  int rootX = 0, rootY = 0;                          // the pointer in screen pixels when the event happened
   bool left = false, middle = false, right = false;  // the buttons held during a motion
 };
 

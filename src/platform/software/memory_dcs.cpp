@@ -100,8 +100,7 @@ BitmapDescription MemoryDcs::Describe(Hbitmap bitmap) const {
   return BitmapDescription{b->width, b->height, b->stride, b->bits.data()};
 }
 
-void MemoryDcs::Copy(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
-                     Long sourceY) {
+void MemoryDcs::Copy(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX, Long sourceY) {
   if (width <= 0 || height <= 0) return;
   const BgrSurface from = SelectedSurface(source);
   auto to = bitmaps_.find(SelectedBitmap(destination));

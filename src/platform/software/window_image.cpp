@@ -105,8 +105,7 @@ void WindowImage::Resize(std::int32_t width, std::int32_t height) {
   region_.assign(static_cast<std::size_t>(height), Span{0, width});
 }
 
-void WindowImage::SetRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
-                                 Long ellipseHeight) {
+void WindowImage::SetRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth, Long ellipseHeight) {
   region_.assign(static_cast<std::size_t>(std::max(height_, 0)), Span{0, 0});
   // The platform's rounded-rectangle region leaves out the rectangle's last column and
   // last row. Its corners, measured for the 16 x 16 corner ellipse the window uses, cut
@@ -128,8 +127,8 @@ void WindowImage::SetRoundRegion(Long left, Long top, Long right, Long bottom, L
     }
     const Long y = top + row;
     if (y >= 0 && y < height_) {
-      region_[static_cast<std::size_t>(y)] = Span{std::max<Long>(0, left + inset),
-                                                  std::min<Long>(width_, left + w - inset)};
+      region_[static_cast<std::size_t>(y)] =
+          Span{std::max<Long>(0, left + inset), std::min<Long>(width_, left + w - inset)};
     }
   }
 }
@@ -144,7 +143,8 @@ void WindowImage::SetLamps(std::span<const LampSpec> lamps) {
   // While a full paint is pending it paints the new lamps itself, unless an old lamp lies
   // where no new one does: that oval stays on the image until the next full paint.
   const bool sameRects =
-      lamps.size() == lamps_.size() && std::equal(lamps.begin(), lamps.end(), lamps_.begin(), [](const LampSpec& a, const LampSpec& b) {
+      lamps.size() == lamps_.size() &&
+      std::equal(lamps.begin(), lamps.end(), lamps_.begin(), [](const LampSpec& a, const LampSpec& b) {
         return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
       });
   if (stale_ && !sameRects) Settle();
@@ -251,9 +251,11 @@ void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width,
   const Long x1 = std::min({width, width_ - x, source.width - sourceX});
   const Long y1 = std::min({height, height_ - y, source.height - sourceY});
   for (Long row = y0; row < y1; ++row) {
-    const std::uint8_t* s = source.bits + static_cast<std::size_t>(source.height - 1 - (sourceY + row)) * source.stride +
+    const std::uint8_t* s = source.bits +
+                            static_cast<std::size_t>(source.height - 1 - (sourceY + row)) * source.stride +
                             static_cast<std::size_t>(sourceX + x0) * 3;
-    std::uint8_t* d = pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
+    std::uint8_t* d =
+        pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
     if (x0 < x1) SwapRedBlue(s, d, static_cast<std::size_t>(x1 - x0));
   }
 }

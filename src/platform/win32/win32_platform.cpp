@@ -57,7 +57,9 @@ HRGN ScaledRegion(HRGN region, int scale) {
   return result;
 }
 
-RECT ScaledRect(const RECT& r, int scale) { return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; }
+RECT ScaledRect(const RECT& r, int scale) {
+  return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+}
 
 }  // namespace
 
@@ -74,14 +76,14 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
   windowClass.style = CS_OWNDC;  // one device context for the window's whole life
   windowClass.lpfnWndProc = &Win32Platform::WindowProcedure;
   windowClass.hInstance = instance;
-  windowClass.hIcon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  windowClass.hIconSm = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  windowClass.hCursor = nullptr;          // WM_SETCURSOR sets the shape
-  windowClass.hbrBackground = nullptr;    // WM_PAINT paints every pixel
+  windowClass.hIcon =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  windowClass.hIconSm =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClass.hCursor = nullptr;        // WM_SETCURSOR sets the shape
+  windowClass.hbrBackground = nullptr;  // WM_PAINT paints every pixel
   windowClass.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     fault = "the window class could not be registered (error " + std::to_string(GetLastError()) + ")";
@@ -90,8 +92,8 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
 
   platform->arrow_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   platform->move_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32646));   // IDC_SIZEALL
-  const HWND window = CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                      platform.get());
+  const HWND window =
+      CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, platform.get());
   if (!window) {
     fault = "the window could not be made (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
@@ -193,8 +195,8 @@ void Win32Platform::Paint() {
     // The window pixels that the asked-for screen pixels show, painted at their own size,
     // then shown enlarged.
     const RECT& r = paint.rcPaint;
-    const RECT area{UnscaledOffset(r.left, scale_), UnscaledOffset(r.top, scale_),
-                    -UnscaledOffset(-r.right, scale_), -UnscaledOffset(-r.bottom, scale_)};
+    const RECT area{UnscaledOffset(r.left, scale_), UnscaledOffset(r.top, scale_), -UnscaledOffset(-r.right, scale_),
+                    -UnscaledOffset(-r.bottom, scale_)};
     PaintWindowArea(composedDc_, area, skinDc_, skinWidth_, skinHeight_, lamps_);
     ShowComposed(area);
   }
@@ -381,8 +383,8 @@ PictureLoad Win32Platform::LoadPicture(const std::string& path, const PictureLim
   const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
   auto* bits = static_cast<std::uint8_t*>(memory);
   for (std::int32_t r = 0; r < picture.height; ++r) {
-    std::memcpy(bits + static_cast<std::size_t>(r) * stride, picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes,
-                rowBytes);
+    std::memcpy(bits + static_cast<std::size_t>(r) * stride,
+                picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes, rowBytes);
   }
   return PictureLoad{FromBitmap(bitmap), {}};
 }

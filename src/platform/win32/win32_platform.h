@@ -97,12 +97,12 @@ class Win32Platform final : public Platform {
   void ShowComposed(RECT area);
 
   int scale_ = 1;
-  HDC composedDc_ = nullptr;       // the window at its own size, at a scale above 1
+  HDC composedDc_ = nullptr;  // the window at its own size, at a scale above 1
   HBITMAP composed_ = nullptr;
   HGDIOBJ composedDefault_ = nullptr;
   int composedWidth_ = 0;
   int composedHeight_ = 0;
-  HANDLE waitTimer_ = nullptr;     // high-resolution waitable timer; null where there is none
+  HANDLE waitTimer_ = nullptr;  // high-resolution waitable timer; null where there is none
   bool waitTimerTried_ = false;
 
   std::string appPath_;
