@@ -10,44 +10,42 @@
 namespace dunmarrow::replay {
 namespace {
 
+// The bodies of EM_JS are JavaScript, which the formatter would take for C++.
+// clang-format off
 // Encodes `height` rows of 4 * width bytes at `rgba` (each row after a filter byte of 0);
 // the PNG's length, with its bytes kept for TakePng; 0 when node cannot.
 EM_JS(int, EncodeWithNode, (const std::uint8_t* rgba, int width, int height), {
   let zlib;
-  try {
-    zlib = require("zlib");
-  } catch (e) {
-    return 0;
-  }
-  if (typeof zlib.crc32 != = "function") return 0;
+  try { zlib = require("zlib"); } catch (e) { return 0; }
+  if (typeof zlib.crc32 !== "function") return 0;
   const rowBytes = 4 * width;
   const raw = Buffer.alloc((rowBytes + 1) * height);
   for (let y = 0; y < height; ++y) {
     raw.set(HEAPU8.subarray(rgba + y * rowBytes, rgba + (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
   }
-  const chunk = (type, body) = > {
+  const chunk = (type, body) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(body.length, 0);
     head.write(type, 4, "latin1");
     const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([ head.subarray(4), body ])) >>> 0, 0);
-    return Buffer.concat([ head, body, crc ]);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    return Buffer.concat([head, body, crc]);
   };
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header.set([ 8, 6, 0, 0, 0 ], 8);  // 8 bits, RGBA, deflate, no filter, no interlace
-  Module.dunmarrowPng = Buffer.concat([
-    Buffer.from([ 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a ]), chunk("IHDR", header),
-    chunk("IDAT", zlib.deflateSync(raw, {level : 0})), chunk("IEND", Buffer.alloc(0))
-  ]);
+  header.set([8, 6, 0, 0, 0], 8);  // 8 bits, RGBA, deflate, no filter, no interlace
+  Module.dunmarrowPng = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                                       chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(raw, {level: 0})),
+                                       chunk("IEND", Buffer.alloc(0))]);
   return Module.dunmarrowPng.length;
 });
 
-EM_JS(void, TakePng, (std::uint8_t * into), {
+EM_JS(void, TakePng, (std::uint8_t* into), {
   HEAPU8.set(Module.dunmarrowPng, into);
   Module.dunmarrowPng = null;
 });
+// clang-format on
 
 }  // namespace
 

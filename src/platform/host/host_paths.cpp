@@ -46,14 +46,16 @@ std::string PathInFolder(const std::string& folder, const char* literal) { retur
 #else
 
 #if defined(__EMSCRIPTEN__)
+// The bodies of EM_JS are JavaScript, which the formatter would take for C++.
+// clang-format off
 // Built to WebAssembly and run by node, the program is the script node was given: there
 // argv[0] names no file and /proc/self/exe is node itself. "" elsewhere (a page).
 EM_JS(void, NodeScriptFolder, (char* into, int capacity), {
-  const folder = typeof process == = "object" && process.argv && process.argv.length > 1
-                                         ? require("path").dirname(require("path").resolve(process.argv[1]))
-                                         : "";
+  const folder = typeof process === "object" && process.argv && process.argv.length > 1
+      ? require("path").dirname(require("path").resolve(process.argv[1])) : "";
   stringToUTF8(folder, into, capacity);
 });
+// clang-format on
 
 FolderLookup ExecutableFolder() {
   char script[4096] = "";

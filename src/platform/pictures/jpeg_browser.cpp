@@ -32,6 +32,8 @@ namespace {
 // they answer at once, and the programs for node are built without it, so that their
 // main returns as any program's does.
 
+// The bodies of EM_JS are JavaScript, which the formatter would take for C++.
+// clang-format off
 EM_JS(int, UnderNode, (), { return ENVIRONMENT_IS_NODE ? 1 : 0; });
 
 // Reads the file: its length, with the bytes kept for TakeBytes; or -1 not found, -2 not
@@ -40,64 +42,44 @@ EM_JS(int, ReadPictureFileNow, (const char* pathText, int limit), {
   const path = UTF8ToString(pathText);
   const fs = require("fs");
   let stat;
-  try {
-    stat = fs.statSync(path);
-  } catch (e) {
-    return e.code == = "ENOENT" || e.code == = "ENOTDIR" ? -1 : -3;
-  }
+  try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
   if (!stat.isFile()) return -2;
-  if (stat.size == = 0) return -4;
+  if (stat.size === 0) return -4;
   if (stat.size > limit) return -5;
-  try {
-    Module.dunmarrowPending = new Uint8Array(fs.readFileSync(path));
-  } catch (e) {
-    return -3;
-  }
+  try { Module.dunmarrowPending = new Uint8Array(fs.readFileSync(path)); } catch (e) { return -3; }
   return Module.dunmarrowPending.length;
 });
 EM_ASYNC_JS(int, ReadPictureFileInBrowser, (const char* pathText, int limit), {
   const path = UTF8ToString(pathText);
-  const keep = (bytes) = > {
-    if (bytes.length == = 0) return -4;
+  const keep = (bytes) => {
+    if (bytes.length === 0) return -4;
     if (bytes.length > limit) return -5;
     Module.dunmarrowPending = bytes;
     return bytes.length;
   };
   if (Module.dunmarrowReadPicture) {
     const own = await Module.dunmarrowReadPicture(path, limit);
-    if (typeof own == = "number") return own;
+    if (typeof own === "number") return own;
     if (own) return keep(own);
   }
   let response;
-  try {
-    response = await fetch(path);
-  } catch (e) {
-    return -3;
-  }
-  if (response.status == = 404) return -1;
+  try { response = await fetch(path); } catch (e) { return -3; }
+  if (response.status === 404) return -1;
   if (!response.ok) return -3;
   if (Number(response.headers.get("Content-Length")) > limit) return -5;
-  try {
-    return keep(new Uint8Array(await response.arrayBuffer()));
-  } catch (e) {
-    return -3;
-  }
+  try { return keep(new Uint8Array(await response.arrayBuffer())); } catch (e) { return -3; }
 });
 
 // Decodes the JPEG bytes at data: the width, with the height and the top-down RGBA rows
 // kept for TakeBytes; or -1, with the decoder's words for the fault kept for TakeFault.
 EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
   let decoder;
-  try {
-    decoder = require("@cwasm/jpeg-turbo");
-  } catch (e) {
+  try { decoder = require("@cwasm/jpeg-turbo"); } catch (e) {
     Module.dunmarrowFault = "no JPEG decoder here (under node, the npm package @cwasm/jpeg-turbo decodes)";
     return -1;
   }
   let image;
-  try {
-    image = decoder.decode(HEAPU8.slice(data, data + size));
-  } catch (e) {
+  try { image = decoder.decode(HEAPU8.slice(data, data + size)); } catch (e) {
     Module.dunmarrowFault = "libjpeg-turbo cannot decode it";
     return -1;
   }
@@ -108,19 +90,14 @@ EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
 EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* height), {
   let bitmap;
   try {
-    bitmap =
-        await createImageBitmap(new Blob([HEAPU8.slice(data, data + size)],
-                                         {
-                                           type:
-                                             "image/jpeg"
-                                         }),
-                                {colorSpaceConversion : "none", premultiplyAlpha : "none", imageOrientation : "none"});
+    bitmap = await createImageBitmap(new Blob([HEAPU8.slice(data, data + size)], {type: "image/jpeg"}),
+        {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
   } catch (e) {
     Module.dunmarrowFault = "the browser cannot decode it";
     return -1;
   }
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-  const context = canvas.getContext("2d", {willReadFrequently : true});
+  const context = canvas.getContext("2d", {willReadFrequently: true});
   context.drawImage(bitmap, 0, 0);
   bitmap.close();
   Module.dunmarrowPending = context.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -129,7 +106,7 @@ EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* heig
 });
 
 // Copies what the last call kept to `into` and lets go of it; a null `into` only lets go.
-EM_JS(void, TakeBytes, (std::uint8_t * into), {
+EM_JS(void, TakeBytes, (std::uint8_t* into), {
   if (into) HEAPU8.set(Module.dunmarrowPending, into);
   Module.dunmarrowPending = null;
 });
@@ -138,6 +115,7 @@ EM_JS(void, TakeFault, (char* into, int capacity), {
   stringToUTF8(String(Module.dunmarrowFault), into, capacity);
   Module.dunmarrowFault = null;
 });
+// clang-format on
 
 }  // namespace
 

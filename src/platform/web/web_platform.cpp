@@ -9,12 +9,18 @@ namespace {
 
 // ---- The page's calls (page/dunmarrow-page.js, Module.page) -------------------------------
 
-EM_JS(int, PageOpen, (int width, int height), { return Module.page && Module.page.open(width, height) ? 1 : 0; });
+// The bodies of EM_JS are JavaScript, which the formatter would take for C++.
+// clang-format off
+EM_JS(int, PageOpen, (int width, int height), {
+  return Module.page && Module.page.open(width, height) ? 1 : 0;
+});
 EM_JS(void, PageClose, (), { Module.page.close(); });
-EM_JS(void, PageSetRegion, (const std::uint8_t* alpha, int width, int height),
-      { Module.page.setRegion(HEAPU8.slice(alpha, alpha + width * height), width, height); });
-EM_JS(void, PagePresent, (const std::uint8_t* rgba, int width, int height),
-      { Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
+EM_JS(void, PageSetRegion, (const std::uint8_t* alpha, int width, int height), {
+  Module.page.setRegion(HEAPU8.slice(alpha, alpha + width * height), width, height);
+});
+EM_JS(void, PagePresent, (const std::uint8_t* rgba, int width, int height), {
+  Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
 EM_JS(void, PageShowCentred, (), { Module.page.showCentred(); });
 EM_JS(void, PageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
 EM_JS(void, PageShowFault, (const char* text), { Module.page.showFault(UTF8ToString(text)); });
@@ -32,8 +38,8 @@ EM_JS(void, PageWindowPosition, (int* at), {
   HEAP32[(at >> 2) + 1] = p[1];
 });
 EM_JS(void, PageMoveWindow, (int x, int y), { Module.page.moveWindow(x, y); });
-EM_JS(void, PageCapture, (int on), { Module.page.capture(on != = 0); });
-EM_JS(void, PageSetCursor, (int move), { Module.page.setCursor(move != = 0); });
+EM_JS(void, PageCapture, (int on), { Module.page.capture(on !== 0); });
+EM_JS(void, PageSetCursor, (int move), { Module.page.setCursor(move !== 0); });
 // The next input event as five numbers (kind, button, buttons held, x, y) written to
 // `fields`; 0 when none is waiting.
 EM_JS(int, PageNextEvent, (int* fields), {
@@ -49,7 +55,8 @@ EM_ASYNC_JS(int, PageWaitForFlight, (), {
   return lengthBytesUTF8(Module.page.folderText) + 1;
 });
 EM_JS(void, PageTakeFolder, (char* into, int capacity), { stringToUTF8(Module.page.folderText, into, capacity); });
-EM_JS(void, PageFlightEnded, (int escape), { Module.page.flightEnded(escape != = 0); });
+EM_JS(void, PageFlightEnded, (int escape), { Module.page.flightEnded(escape !== 0); });
+// clang-format on
 
 // The event kinds of PageNextEvent, in the page's numbering.
 constexpr int kPageMouseDown = 0;
