@@ -1,8 +1,8 @@
 // PNG files with node's zlib (the WebAssembly builds, which run under node): the rows are
 // gathered unfiltered, deflated by zlib at its stored level like the Linux build's, and
-// framed as PNG chunks, each with its CRC, by node's own zlib. Another zlib lays out the
-// stored blocks its own way, so the bytes differ from the Linux build's files; the
-// pixels they decode to are the same.
+// framed as PNG chunks, each with its CRC-32. Another zlib lays out the stored blocks its
+// own way, so the bytes differ from the Linux build's files; the pixels they decode to are
+// the same.
 #include <emscripten.h>
 
 #include "replay/png_file.h"
@@ -17,7 +17,21 @@ namespace {
 EM_JS(int, EncodeWithNode, (const std::uint8_t* rgba, int width, int height), {
   let zlib;
   try { zlib = require("zlib"); } catch (e) { return 0; }
-  if (typeof zlib.crc32 !== "function") return 0;
+  // zlib.crc32 came in node 20; Debian 12's node is 18, so the table is ours.
+  if (!Module.dunmarrowCrcTable) {
+    Module.dunmarrowCrcTable = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = (c & 1) ? (0xedb88320 ^ (c >>> 1)) : (c >>> 1);
+      Module.dunmarrowCrcTable[n] = c >>> 0;
+    }
+  }
+  const crc32 = (bytes) => {
+    const table = Module.dunmarrowCrcTable;
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; ++i) c = table[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
   const rowBytes = 4 * width;
   const raw = Buffer.alloc((rowBytes + 1) * height);
   for (let y = 0; y < height; ++y) {
@@ -28,7 +42,7 @@ EM_JS(int, EncodeWithNode, (const std::uint8_t* rgba, int width, int height), {
     head.writeUInt32BE(body.length, 0);
     head.write(type, 4, "latin1");
     const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
     return Buffer.concat([head, body, crc]);
   };
   const header = Buffer.alloc(13);
