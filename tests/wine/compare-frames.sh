@@ -64,11 +64,13 @@ replay_both() {  # replay_both PICTURES OUT_STEM
 # byte, and for a frame the pixel it belongs to (the BMP's pixels start at byte 54, rows
 # of 1440 bytes, bottom row first, blue, green, red).
 count_differences() {  # count_differences OUT_STEM
-  local n=0 f name first offset
+  local n=0 f name first offset a b
   for f in "$1-linux"/*; do
     name=$(basename "$f")
     if [[ "$name" == window-*.png ]]; then
-      if [ "$("$linux/dunmarrow-crosscheck" pixels "$f")" != "$("$linux/dunmarrow-crosscheck" pixels "$1-windows/$name")" ]; then
+      # A file that cannot be read counts as a difference, not as two equal faults.
+      if ! a=$("$linux/dunmarrow-crosscheck" pixels "$f") || ! b=$("$linux/dunmarrow-crosscheck" pixels "$1-windows/$name") ||
+        [ "$a" != "$b" ]; then
         n=$((n + 1))
         echo "  $name: the decoded pixels differ" >&2
       fi
