@@ -8,13 +8,13 @@
 #     playwright-core), served on 127.0.0.1 at a free port.
 # The npm packages come from tests/web/package-lock.json; nothing else is downloaded.
 #
-# Builds in build-web-test beside the sources; the Linux programs the tests compare with
-# come from build-test, configured as the unit stage configures it, so after that stage
-# they are already built.
+# Builds in build-web-test beside the sources (under DUNMARROW_BUILD_ROOT when that is
+# set); the Linux programs the tests compare with come from build-test, configured as the
+# unit stage configures it, so after that stage they are already built.
 set -uo pipefail
 root="${DUNMARROW_ROOT:?}"
-work="$root/build-web-test"
-native="$root/build-test"
+work="${DUNMARROW_BUILD_ROOT:-$root}/build-web-test"
+native="${DUNMARROW_BUILD_ROOT:-$root}/build-test"
 . "$root/scripts/stage-steps.sh"
 
 finish() {
