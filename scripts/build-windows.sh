@@ -19,14 +19,7 @@ cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.
 cmake --build "$dir" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures
 
 exe="$dir/bin/dunmarrow.exe"
-# Only DLLs that every Windows has: the static link leaves no runtime DLL behind.
-allowed=" kernel32.dll msvcrt.dll user32.dll gdi32.dll winmm.dll ole32.dll oleaut32.dll shell32.dll windowscodecs.dll "
-for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
-  if [[ "$allowed" != *" $dll "* ]]; then
-    echo "build-windows.sh: dunmarrow.exe needs $dll, which is not part of Windows" >&2
-    exit 1
-  fi
-done
+"$root/scripts/windows-imports.sh" "$exe" >/dev/null
 
 stage="$dir/package/Dunmarrow"
 rm -rf "$dir/package"

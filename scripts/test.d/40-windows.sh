@@ -41,14 +41,7 @@ if [ "$failed" != 0 ]; then
 fi
 
 # The exe needs no DLL beyond Windows' own.
-imports=$(x86_64-w64-mingw32-objdump -p "$cross/bin/dunmarrow.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z\n' 'a-z ')
-echo "dunmarrow.exe imports: $imports"
-for dll in $imports; do
-  case "$dll" in
-    kernel32.dll | msvcrt.dll | user32.dll | gdi32.dll | winmm.dll | ole32.dll | oleaut32.dll | shell32.dll | windowscodecs.dll) ;;
-    *) echo "FAIL: dunmarrow.exe needs $dll, which is not part of Windows" >&2; failed=1 ;;
-  esac
-done
+"$root/scripts/windows-imports.sh" "$cross/bin/dunmarrow.exe" || failed=1
 
 # ---- Under wine -------------------------------------------------------------------------
 . "$root/tests/wine/wine-session.sh"
@@ -61,11 +54,10 @@ if [ "$failed" != 0 ] || ! wine_session_alive; then
   exit 1
 fi
 
-# Left out here: the golden frames are those of the Linux build's decoder on the default
-# pictures, which the Windows Imaging Component decodes a little differently; the frames
-# of the two builds are compared below, on pictures both decode alike.
-not_on_windows='^GoldenFlights\.'
-ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" --timeout 300 -E "$not_on_windows"
+# The golden flights are not built here: their frames are the Linux build's decoder's on
+# the default pictures, which the Windows Imaging Component decodes a little differently;
+# the frames of the two builds are compared below, on pictures both decode alike.
+ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" --timeout 300
 step_done "unit tests under wine" $?
 
 bash "$root/tests/wine/smoke.sh" "$cross/bin" "$work/smoke" "$work/shot-probe"
