@@ -26,6 +26,7 @@ import ctypes
 import ctypes.util
 import os
 import select
+import shutil
 import statistics
 import subprocess
 import sys
@@ -195,6 +196,7 @@ def main():
     finally:
         if session is not None:
             session.close()
+        shutil.rmtree(workdir, ignore_errors=True)
     where = "wine" if args.wine else "Linux (SDL2)"
     print("%s under Xvfb, %d runs of %.0f s each, medians:" % (where, args.runs, args.seconds))
     print("| Wait | CPU, %% of a core%s | Passes a second | Interval mean | sd | p99 | max | > 23 ms per 1000 |" %

@@ -108,6 +108,7 @@ async function main() {
   }
   await browser.close();
   server.close();
+  fs.rmSync(path.dirname(scriptFile), {recursive: true, force: true});
 
   const linux = median(perPass['Linux build']);
   console.log(`A pass with a full-column day frame, default world, medians of ${ROUNDS} rounds:`);

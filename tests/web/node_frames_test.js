@@ -34,13 +34,13 @@ function required(name) {
 
 const BUILDS = ['linux', 'wasm'];
 
-// Runs a program of one build; its standard output.
 // A window image's pixels, as the Linux build's check reads them with libpng: its size
 // and a hash of its decoded RGBA rows.
 function windowPixels(file) {
   return execFileSync(path.join(NATIVE, 'dunmarrow-crosscheck'), ['pixels', file], {encoding: 'utf8'}).split(' ').slice(1).join(' ');
 }
 
+// Runs a program of one build; its standard output.
 function run(build, program, args) {
   const options = {encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe']};
   return build === 'linux' ? execFileSync(path.join(NATIVE, program), args, options)
