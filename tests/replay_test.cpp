@@ -251,10 +251,8 @@ struct ReplayRun {
     return status;
   }
   std::string Read(const std::string& name) {
-    std::ifstream f(out / name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(out / name);
+    return {bytes.begin(), bytes.end()};
   }
   bool Has(const std::string& name) { return std::filesystem::exists(out / name); }
 };
