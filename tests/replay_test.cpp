@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #if !defined(_WIN32)
@@ -379,6 +380,9 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
                        return dir / "locked";
                      },
                      "cannot write in the output folder"});
+  } else {
+    std::cerr << "note: the case of a folder that takes no files was not run: the superuser writes in any folder, "
+                 "and `chattr +i` (an immutable folder) does not work here\n";
   }
 #endif
   for (const Case& c : cases) {
