@@ -62,6 +62,7 @@ void Roughen(MemoryWorld& w, std::uint32_t seed, int waterPercent) {
 // The first byte where two frames or their row counts differ, in words; empty if none.
 std::string Difference(const std::vector<Byte>& plain, const std::vector<Byte>& fast, const ColumnTops plainTops,
                        const ColumnTops fastTops) {
+  constexpr std::size_t kRowBytes = 3 * static_cast<std::size_t>(kViewWidth);
   char text[200];
   for (std::size_t g = 0; g < plainTops.size(); ++g) {
     if (plainTops[g] != fastTops[g]) {
@@ -71,8 +72,8 @@ std::string Difference(const std::vector<Byte>& plain, const std::vector<Byte>& 
   }
   for (std::size_t i = 0; i < plain.size(); ++i) {
     if (plain[i] != fast[i]) {
-      std::snprintf(text, sizeof text, "column %zu, row %zu, byte %zu: 0x%02x plain, 0x%02x fast", (i % 1440) / 3,
-                    i / 1440, i % 3, plain[i], fast[i]);
+      std::snprintf(text, sizeof text, "column %zu, row %zu, byte %zu: 0x%02x plain, 0x%02x fast", (i % kRowBytes) / 3,
+                    i / kRowBytes, i % 3, plain[i], fast[i]);
       return text;
     }
   }

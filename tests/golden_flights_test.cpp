@@ -14,9 +14,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 
+#include "fixtures/files.h"
 #include "replay/dumps.h"
 #include "replay/replay_run.h"
 
@@ -39,17 +39,10 @@ const Flight kFlights[] = {
     {"night-full", "--passes 500 --dump 500 --pass-ms 25", "10 click 3\n20 click 1\n1-500 hold up\n"},
 };
 
-std::uint64_t Fnv1a(const std::string& bytes) {
+std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  for (std::uint8_t c : bytes) h = (h ^ c) * 1099511628211ull;
   return h;
-}
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -64,20 +57,24 @@ std::filesystem::path GoldenFrame(const std::string& flight, std::uint64_t pass)
   return std::filesystem::path(DUNMARROW_SOURCE_DIR) / "tests/golden/frames" / (flight + DumpName("", pass, "png"));
 }
 
-// A frame as a picture: top-down rows of red, green, blue.
+// A picture: top-down rows of red, green, blue (a frame) or of red, green, blue, alpha (a
+// window image).
 struct Picture {
   std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> pixels;
 };
 
-// The frame of a frame dump (a bottom-up BGR BMP of the back buffer).
-Picture FromBmp(const std::string& bmp) {
-  Picture p{480, 360, std::vector<std::uint8_t>(480 * 360 * 3)};
+// A frame dump: a 54-byte header, then the back buffer as bottom-up rows of blue, green, red.
+constexpr std::uint32_t kFrameWidth = 480, kFrameHeight = 360;
+constexpr std::size_t kFrameDumpSize = 54 + std::size_t{kFrameWidth} * kFrameHeight * 3;
+
+// The frame of a frame dump of kFrameDumpSize bytes.
+Picture FromBmp(const std::vector<std::uint8_t>& bmp) {
+  Picture p{kFrameWidth, kFrameHeight, std::vector<std::uint8_t>(std::size_t{kFrameWidth} * kFrameHeight * 3)};
   for (std::uint32_t y = 0; y < p.height; ++y) {
-    const char* row = bmp.data() + 54 + (p.height - 1 - y) * p.width * 3;
+    const std::uint8_t* row = bmp.data() + 54 + (p.height - 1 - y) * p.width * 3;
     for (std::uint32_t x = 0; x < p.width * 3; x += 3) {
-      for (int k = 0; k < 3; ++k)
-        p.rgb[y * p.width * 3 + x + static_cast<std::uint32_t>(k)] = static_cast<std::uint8_t>(row[x + 2 - k]);
+      for (int k = 0; k < 3; ++k) p.pixels[y * p.width * 3 + x + static_cast<std::uint32_t>(k)] = row[x + 2 - k];
     }
   }
   return p;
@@ -89,28 +86,19 @@ bool WritePng(const std::filesystem::path& path, const Picture& p) {
   image.width = p.width;
   image.height = p.height;
   image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.string().c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
+  return png_image_write_to_file(&image, path.string().c_str(), 0, p.pixels.data(), 0, nullptr) != 0;
 }
 
-// The window image of a pass as its decoded pixels: top-down rows of red, green, blue and
-// alpha. The golden results hash these, not the file's bytes, which depend on the encoder.
-std::string WindowPixels(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return "unreadable " + path.string();
-  image.format = PNG_FORMAT_RGBA;
-  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "undecodable " + path.string();
-  return pixels;
-}
-
-std::optional<Picture> ReadPng(const std::filesystem::path& path) {
+// A PNG file's decoded pixels in `format`: PNG_FORMAT_RGB for a frame, PNG_FORMAT_RGBA for
+// a window image, whose pixels the golden results hash rather than the file's bytes, which
+// depend on the encoder. Nothing when the file cannot be read or decoded.
+std::optional<Picture> ReadPng(const std::filesystem::path& path, png_uint_32 format) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.string().c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
+  image.format = format;
   Picture p{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
+  if (!png_image_finish_read(&image, nullptr, p.pixels.data(), 0, nullptr)) return std::nullopt;
   return p;
 }
 
@@ -121,31 +109,36 @@ std::string ExplainFrame(const std::string& flight, std::uint64_t pass, const Pi
   const std::filesystem::path actualPath = out / DumpName("actual-frame", pass, "png");
   const std::filesystem::path expectedPath = out / DumpName("expected-frame", pass, "png");
   WritePng(actualPath, actual);
-  const std::optional<Picture> expected = ReadPng(GoldenFrame(flight, pass));
+  const std::optional<Picture> expected = ReadPng(GoldenFrame(flight, pass), PNG_FORMAT_RGB);
   if (!expected)
     return "no expected frame " + GoldenFrame(flight, pass).string() + "; the frame drawn is " + actualPath.string();
   WritePng(expectedPath, *expected);
+  if (expected->width != actual.width || expected->height != actual.height) {
+    return "the expected frame " + GoldenFrame(flight, pass).string() + " is " + std::to_string(expected->width) +
+           " x " + std::to_string(expected->height) + "; the frame drawn is " + actualPath.string();
+  }
   for (std::uint32_t y = 0; y < actual.height; ++y) {
     for (std::uint32_t x = 0; x < actual.width; ++x) {
       const std::size_t i = (static_cast<std::size_t>(y) * actual.width + x) * 3;
-      if (std::equal(actual.rgb.begin() + static_cast<std::ptrdiff_t>(i),
-                     actual.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
-                     expected->rgb.begin() + static_cast<std::ptrdiff_t>(i))) {
+      if (std::equal(actual.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                     actual.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                     expected->pixels.begin() + static_cast<std::ptrdiff_t>(i))) {
         continue;
       }
       char text[256];
       std::snprintf(text, sizeof text,
                     "pass %llu: first differing pixel at column %u, row %u from the top (back-buffer row %u): "
                     "expected red %u green %u blue %u, drawn %u %u %u",
-                    static_cast<unsigned long long>(pass), x, y, actual.height - 1 - y, expected->rgb[i],
-                    expected->rgb[i + 1], expected->rgb[i + 2], actual.rgb[i], actual.rgb[i + 1], actual.rgb[i + 2]);
+                    static_cast<unsigned long long>(pass), x, y, actual.height - 1 - y, expected->pixels[i],
+                    expected->pixels[i + 1], expected->pixels[i + 2], actual.pixels[i], actual.pixels[i + 1],
+                    actual.pixels[i + 2]);
       return std::string(text) + "; pictures: " + expectedPath.string() + ", " + actualPath.string();
     }
   }
   return "pass " + std::to_string(pass) + ": the frame's pixels are as expected (the hash in the golden file is stale)";
 }
 
-// The lines of the golden file, by "flight pass".
+// The lines of the golden file, by "flight pass", whether they hold all their fields or not.
 std::map<std::string, std::string> ReadGolden(std::string& header) {
   std::map<std::string, std::string> lines;
   std::ifstream f(GoldenFile());
@@ -155,7 +148,7 @@ std::map<std::string, std::string> ReadGolden(std::string& header) {
       continue;
     }
     const auto words = Split(line);
-    if (words.size() == 5) lines[words[0] + " " + words[1]] = line;
+    if (words.size() >= 2) lines[words[0] + " " + words[1]] = line;
   }
   return lines;
 }
@@ -164,17 +157,17 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
   std::string header;
   const std::map<std::string, std::string> golden = ReadGolden(header);
   const bool update = std::getenv("DUNMARROW_UPDATE_GOLDEN") != nullptr;
-  // A folder of this run's own, so that runs side by side keep apart.
-  const std::filesystem::path work =
-      std::filesystem::temp_directory_path() / ("dunmarrow-golden-" + std::to_string(std::random_device{}()));
-  std::filesystem::remove_all(work);
+  // A folder of this run's own, so that runs side by side keep apart; kept for a look
+  // unless every check passed (an ASSERT leaves before the end).
+  testing::TemporaryFolder work("golden");
+  work.Keep(true);
   std::string fresh = header;
   // Each flight on one thread, then with its frames' columns shared by three: the same
   // results.
   for (const std::string threads : {"1", "3"}) {
     if (update && threads != "1") break;
     for (const Flight& flight : kFlights) {
-      const std::filesystem::path out = work / (flight.name + std::string("-") + threads);
+      const std::filesystem::path out = work.path() / (flight.name + std::string("-") + threads);
       std::vector<std::string> args = Split(flight.args);
       args.insert(args.end(), {"--window", "--pictures", ".", "--out", out.string(), "--threads", threads});
       const OptionsResult options = ParseCommandLine(args);
@@ -185,15 +178,18 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
       ASSERT_EQ(RunReplay(*options.options, *script.events, ".", sink, sink), 0) << sink.str();
       for (std::uint64_t pass = 1; pass <= options.options->passes; ++pass) {
         if (!options.options->dump.Wants(pass)) continue;
+        const std::string key = std::string(flight.name) + " " + std::to_string(pass);
+        const std::vector<std::uint8_t> frame = testing::ReadBytes(out / DumpName("frame", pass, "bmp"));
+        ASSERT_EQ(frame.size(), kFrameDumpSize)
+            << key << ": the frame dump is missing or not a whole " << kFrameWidth << " x " << kFrameHeight << " frame";
+        const std::optional<Picture> window = ReadPng(out / DumpName("window", pass, "png"), PNG_FORMAT_RGBA);
+        ASSERT_TRUE(window) << key << ": the window image cannot be read";
         char line[160];
         std::snprintf(line, sizeof line, "%s %llu %016llx %016llx %016llx", flight.name,
-                      static_cast<unsigned long long>(pass),
-                      static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("frame", pass, "bmp")))),
-                      static_cast<unsigned long long>(Fnv1a(Slurp(out / DumpName("state", pass, "json")))),
-                      static_cast<unsigned long long>(Fnv1a(WindowPixels(out / DumpName("window", pass, "png")))));
+                      static_cast<unsigned long long>(pass), static_cast<unsigned long long>(Fnv1a(frame)),
+                      static_cast<unsigned long long>(Fnv1a(testing::ReadBytes(out / DumpName("state", pass, "json")))),
+                      static_cast<unsigned long long>(Fnv1a(window->pixels)));
         fresh += std::string(line) + "\n";
-        const std::string key = std::string(flight.name) + " " + std::to_string(pass);
-        const std::string frame = Slurp(out / DumpName("frame", pass, "bmp"));
         if (update) {
           ASSERT_TRUE(WritePng(GoldenFrame(flight.name, pass), FromBmp(frame)));
           continue;
@@ -201,6 +197,8 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
         const auto it = golden.find(key);
         ASSERT_NE(it, golden.end()) << "no golden result for " << key;
         const std::vector<std::string> want = Split(it->second);
+        ASSERT_EQ(want.size(), 5u) << "the golden line of " << key
+                                   << " is not \"flight pass frame state window\": " << it->second;
         const std::vector<std::string> got = Split(line);
         if (got[2] != want[2]) ADD_FAILURE() << key << ": " << ExplainFrame(flight.name, pass, FromBmp(frame), out);
         EXPECT_EQ(line, it->second) << "the dumps of this pass (" << threads << " threads) are kept in " << out.string()
@@ -208,11 +206,11 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
       }
     }
   }
+  work.Keep(HasFailure());
   if (update) {
     std::ofstream(GoldenFile()) << fresh;
     GTEST_SKIP() << "wrote " << GoldenFile().string();
   }
-  if (!HasFailure()) std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -24,7 +23,9 @@
 namespace dunmarrow {
 namespace {
 
+using testing::ReadBytes;
 using testing::WorldFolder;
+using testing::WriteBytes;
 
 // A JPEG that is all header: start of image, a frame header (SOF0, or the marker given)
 // claiming width x height, a start of scan, two bytes of data and the end of image.
@@ -73,16 +74,6 @@ std::size_t MarkerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) 
     if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
   }
   return bytes.size();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 const PictureRole kRoles[] = {PictureRole::Skin,     PictureRole::HeightMap, PictureRole::ColourMap,

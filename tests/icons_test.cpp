@@ -6,23 +6,20 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/program_icon.h"
+#include "fixtures/files.h"
 #include "icon_files.h"
 
 namespace dunmarrow {
 namespace {
 
-const std::filesystem::path kIcons = std::filesystem::path(DUNMARROW_SOURCE_DIR) / "icons";
+using testing::ReadBytes;
 
-std::vector<std::uint8_t> Slurp(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+const std::filesystem::path kIcons = std::filesystem::path(DUNMARROW_SOURCE_DIR) / "icons";
 
 // A PNG's pixels as 0xAARRGGBB values, rows top-down; empty when it cannot be read.
 std::vector<std::uint32_t> DecodePng(const std::uint8_t* data, std::size_t size, int& side) {
@@ -39,7 +36,7 @@ std::vector<std::uint32_t> DecodePng(const std::uint8_t* data, std::size_t size,
 TEST(Icons, TheThemesFilesAreTheDrawing) {
   for (int size : icons::kThemeSizes) {
     const std::string box = std::to_string(size) + "x" + std::to_string(size);
-    const std::vector<std::uint8_t> png = Slurp(kIcons / "hicolor" / box / "apps" / "dunmarrow.png");
+    const std::vector<std::uint8_t> png = ReadBytes(kIcons / "hicolor" / box / "apps" / "dunmarrow.png");
     int side = 0;
     const std::vector<std::uint32_t> pixels = DecodePng(png.data(), png.size(), side);
     ASSERT_EQ(side, size) << box;
@@ -48,7 +45,7 @@ TEST(Icons, TheThemesFilesAreTheDrawing) {
 }
 
 TEST(Icons, TheWindowsIconHoldsTheDrawingAtEachSize) {
-  const std::vector<std::uint8_t> ico = Slurp(kIcons / "dunmarrow.ico");
+  const std::vector<std::uint8_t> ico = ReadBytes(kIcons / "dunmarrow.ico");
   auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(ico.at(at) | ico.at(at + 1) << 8); };
   auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
   ASSERT_GE(ico.size(), 6u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #if !defined(_WIN32)
@@ -251,10 +252,8 @@ struct ReplayRun {
     return status;
   }
   std::string Read(const std::string& name) {
-    std::ifstream f(out / name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(out / name);
+    return {bytes.begin(), bytes.end()};
   }
   bool Has(const std::string& name) { return std::filesystem::exists(out / name); }
 };
@@ -381,6 +380,9 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
                        return dir / "locked";
                      },
                      "cannot write in the output folder"});
+  } else {
+    std::cerr << "note: the case of a folder that takes no files was not run: the superuser writes in any folder, "
+                 "and `chattr +i` (an immutable folder) does not work here\n";
   }
 #endif
   for (const Case& c : cases) {

@@ -91,10 +91,8 @@ TEST(FaultBox, WrapsEachPartToTheWidth) {
             "least 4");
   EXPECT_EQ(Wrap("abcdefghij", 4), "abcd\nefgh\nij") << "a word longer than a line is cut";
   EXPECT_EQ(Wrap("short", 40), "short");
-  for (const std::string& line : {FaultBoxText(fault)}) {
-    std::istringstream lines(line);
-    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), kFaultBoxWidth) << l;
-  }
+  std::istringstream lines(FaultBoxText(fault));
+  for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), kFaultBoxWidth) << l;
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "fixtures/files.h"
 #include "height_field.h"
 #include "jpeg_writer.h"
 #include "picture_checks.h"
@@ -19,6 +19,8 @@
 namespace dunmarrow::worldgen_test {
 namespace {
 
+using testing::ReadBytes;
+using testing::TemporaryFolder;
 using worldgen::CommandLine;
 using worldgen::World;
 
@@ -40,30 +42,6 @@ const World& OtherWorld() {
   return world;
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh folder under the system's temporary folder, removed again at the end.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              ("dunmarrow-worldgen-test-" + name + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF))) {
-    std::filesystem::remove_all(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 class GeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +54,7 @@ const char* const kNames[] = {"interface.jpg", "altitude.jpg", "texture.jpg", "s
                               "skyd.jpg",      "banner1.jpg",  "banner2.jpg"};
 
 TEST_F(GeneratorTest, SameSeedWritesTheSameBytes) {
-  TemporaryFolder first("first"), second("second");
+  TemporaryFolder first("worldgen-first"), second("worldgen-second");
   std::string fault;
   const World& a = OtherWorld();
   ASSERT_TRUE(a.ok) << a.fault;
@@ -85,9 +63,9 @@ TEST_F(GeneratorTest, SameSeedWritesTheSameBytes) {
   ASSERT_TRUE(b.ok) << b.fault;
   ASSERT_TRUE(worldgen::WritePictures(b, second.path().string(), fault)) << fault;
   for (const char* name : kNames) {
-    const std::vector<std::uint8_t> x = ReadFile(first.path() / name);
+    const std::vector<std::uint8_t> x = ReadBytes(first.path() / name);
     ASSERT_FALSE(x.empty()) << name;
-    EXPECT_EQ(x, ReadFile(second.path() / name)) << name;
+    EXPECT_EQ(x, ReadBytes(second.path() / name)) << name;
   }
 }
 
