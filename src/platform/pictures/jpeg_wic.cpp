@@ -100,7 +100,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
   UINT w = 0, h = 0;
   if (FAILED(hr = frame->GetSize(&w, &h))) return DecodeFault(Damaged("the header cannot be read", hr));
   if (w != static_cast<UINT>(claims.width) || h != static_cast<UINT>(claims.height)) {
-    return DecodeFault("damaged JPEG data: the decoder reads another size than the frame header's");
+    return DecodeFault(std::string("damaged JPEG data: ") + kOtherSizeThanHeader);
   }
   const std::uint64_t bytes = 3ull * w * h;
   const int width = static_cast<int>(w);
