@@ -51,7 +51,12 @@ void RemoveFolders() {
   std::abort();
 }
 
-std::filesystem::path ProgramFolder() { return ExecutableFolder().folder; }
+// The folder that holds this program, where the build puts the default pictures.
+std::filesystem::path ProgramFolder() {
+  const FolderLookup program = ExecutableFolder();
+  if (!program.fault.empty()) Fail("cannot find the folder of this program: " + program.fault);
+  return program.folder;
+}
 
 void CheckColumns(const Viewer& viewer) {
   const std::size_t step = viewer.form.blnHalfColumns ? 2 : 1;

@@ -114,6 +114,7 @@ std::vector<unsigned char> Claiming(int width, int height) {
 void Write(const fs::path& path, const std::vector<unsigned char>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  f.close();  // the last bytes reach the file only here, and may fail to
   if (!f) {
     std::fprintf(stderr, "dunmarrow-fuzz-seeds: cannot write %s\n", path.string().c_str());
     std::exit(1);

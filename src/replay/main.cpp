@@ -9,22 +9,27 @@
 #include "replay/replay_run.h"
 #include "replay/script_file.h"
 
+namespace {
+
+// The parsed command line as the outcome every program answers alike (help, version,
+// a refusal) or runs.
+dunmarrow::CommandLineOutcome Outcome(const dunmarrow::replay::OptionsResult& parsed) {
+  using Kind = dunmarrow::CommandLineOutcome::Kind;
+  if (parsed.help) return {Kind::Help, {}};
+  if (parsed.version) return {Kind::Version, {}};
+  if (!parsed.options) return {Kind::Refused, parsed.error.message};
+  return {Kind::Run, {}};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace dunmarrow;
   using namespace dunmarrow::replay;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseCommandLine(args);
-  if (parsed.help) {
-    std::cout << Usage();
-    return 0;
-  }
-  if (parsed.version) {
-    std::cout << VersionLine("dunmarrow-replay") << "\n";
-    return 0;
-  }
-  if (!parsed.options) {
-    std::cerr << "dunmarrow-replay: " << parsed.error.message << "\n" << Usage();
-    return 2;
+  if (const auto status = AnswerCommandLine(Outcome(parsed), "dunmarrow-replay", Usage(), std::cout, std::cerr)) {
+    return *status;
   }
   const Options& options = *parsed.options;
   std::vector<ScriptEvent> events;

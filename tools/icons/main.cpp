@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "icon_files.h"
@@ -36,10 +37,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out = argv[1];
-  for (int size : kThemeSizes) {
-    const std::string box = std::to_string(size) + "x" + std::to_string(size);
-    if (!Write(out / "hicolor" / box / "apps" / "dunmarrow.png", IconPng(size))) return 1;
+  try {
+    for (int size : kThemeSizes) {
+      const std::string box = std::to_string(size) + "x" + std::to_string(size);
+      if (!Write(out / "hicolor" / box / "apps" / "dunmarrow.png", IconPng(size))) return 1;
+    }
+    if (!Write(out / "dunmarrow.ico", IconIco())) return 1;
+  } catch (const std::runtime_error& error) {  // the PNG encoder's refusal
+    std::cerr << "dunmarrow-icons: " << error.what() << "\n";
+    return 1;
   }
-  if (!Write(out / "dunmarrow.ico", IconIco())) return 1;
   return 0;
 }

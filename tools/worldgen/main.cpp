@@ -1,25 +1,32 @@
 // dunmarrow-worldgen: paints a world for the viewer and writes its seven pictures.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "world.h"
 
+namespace {
+
+// The parsed command line as the outcome every program answers alike (help, version,
+// a refusal) or runs.
+dunmarrow::CommandLineOutcome Outcome(const dunmarrow::worldgen::CommandLine& line) {
+  using Kind = dunmarrow::CommandLineOutcome::Kind;
+  if (!line.ok) return {Kind::Refused, line.fault};
+  if (line.help) return {Kind::Help, {}};
+  if (line.version) return {Kind::Version, {}};
+  return {Kind::Run, {}};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace dunmarrow::worldgen;
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!line.ok) {
-    std::fprintf(stderr, "dunmarrow-worldgen: %s\n%s", line.fault.c_str(), kUsage);
-    return 2;
-  }
-  if (line.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (line.version) {
-    std::printf("%s\n", dunmarrow::VersionLine("dunmarrow-worldgen").c_str());
-    return 0;
+  if (const auto status =
+          dunmarrow::AnswerCommandLine(Outcome(line), "dunmarrow-worldgen", kUsage, std::cout, std::cerr)) {
+    return *status;
   }
   Fonts fonts = FindFonts();
   if (!line.regularFont.empty()) fonts.regular = line.regularFont;

@@ -137,7 +137,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
   // the header's, would hand back rows the checks above did not see.
   if (static_cast<std::uint64_t>(columns) != width || static_cast<std::uint64_t>(rows) != height) {
     TakeBytes(nullptr);
-    return DecodeFault("damaged JPEG data: the decoder read a picture of another size than its header claims");
+    return DecodeFault(std::string("damaged JPEG data: ") + kOtherSizeThanHeader);
   }
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(4 * width * height));
   TakeBytes(rgba.data());

@@ -86,7 +86,7 @@ Outcome Decompress(const std::uint8_t* data, std::size_t size, const MarkerReadi
   }
   if (cinfo.image_width != static_cast<JDIMENSION>(markers.width) ||
       cinfo.image_height != static_cast<JDIMENSION>(markers.height)) {
-    std::snprintf(errors.message, sizeof errors.message, "the decoder reads another size than the frame header's");
+    std::snprintf(errors.message, sizeof errors.message, "%s", kOtherSizeThanHeader);
     jpeg_destroy_decompress(&cinfo);
     return Outcome::Damaged;
   }

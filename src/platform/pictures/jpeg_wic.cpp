@@ -3,8 +3,9 @@
 // The file is read whole (within the size limit), its markers are checked before any
 // decoding (RefuseBeforeDecoding, shared with the Linux decoder), then the
 // imaging component's JPEG decoder reads the picture from memory: frame 0 is converted to
-// 24-bit blue-green-red by a format converter and copied out top-down, and the rows are
-// reversed into the bottom-up layout of picture_decoder.h. The checks and the faults are
+// 24-bit blue-green-red by a format converter and copied out a row at a time, each row
+// straight into its place in the bottom-up layout of picture_decoder.h. The checks and
+// the faults are
 // those of the Linux decoder, word for word where the fault is the program's own; where
 // the decoder itself fails, "damaged JPEG data: " is followed by the step and the
 // component's error code.
@@ -13,9 +14,7 @@
 #include <windows.h>
 #include <wincodec.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace dunmarrow {
@@ -100,43 +99,47 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
   UINT w = 0, h = 0;
   if (FAILED(hr = frame->GetSize(&w, &h))) return DecodeFault(Damaged("the header cannot be read", hr));
   if (w != static_cast<UINT>(claims.width) || h != static_cast<UINT>(claims.height)) {
-    return DecodeFault("damaged JPEG data: the decoder reads another size than the frame header's");
+    return DecodeFault(std::string("damaged JPEG data: ") + kOtherSizeThanHeader);
   }
   const std::uint64_t bytes = 3ull * w * h;
   const int width = static_cast<int>(w);
   const int height = static_cast<int>(h);
 
-  // Rows come out top-down; they are copied in that order, then reversed. A greyscale
-  // picture is read as it is and each grey byte written three times; every other kind of
-  // picture is converted to 24-bit blue-green-red by the imaging component.
-  const UINT rowBytes = 3u * w;
-  std::vector<std::uint8_t> topDown(static_cast<std::size_t>(bytes));
-  if (IsEqualGUID(format, GUID_WICPixelFormat8bppGray)) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
-    if (FAILED(hr = frame->CopyPixels(nullptr, w, static_cast<UINT>(grey.size()), grey.data()))) {
-      return DecodeFault(Damaged("the picture data cannot be read", hr));
-    }
-    for (std::size_t i = 0; i < grey.size(); ++i) {
-      topDown[3 * i] = topDown[3 * i + 1] = topDown[3 * i + 2] = grey[i];
-    }
-  } else {
-    Com<IWICFormatConverter> converter;
+  // A greyscale picture is read as it is, a row at a time into one row's buffer, and each
+  // grey byte written three times; every other kind of picture is converted to 24-bit
+  // blue-green-red by the imaging component. Rows are asked for top-down, the order the
+  // decoder makes them in.
+  const bool grey = IsEqualGUID(format, GUID_WICPixelFormat8bppGray);
+  IWICBitmapSource* source = frame.Get();
+  Com<IWICFormatConverter> converter;
+  if (!grey) {
     hr = factory->CreateFormatConverter(converter.Out());
     if (SUCCEEDED(hr)) {
       hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                  WICBitmapPaletteTypeCustom);
     }
-    if (SUCCEEDED(hr)) hr = converter->CopyPixels(nullptr, rowBytes, static_cast<UINT>(bytes), topDown.data());
     if (FAILED(hr)) return DecodeFault(Damaged("the picture data cannot be read", hr));
+    source = converter.Get();
   }
 
   DecodeResult result;
   result.picture.width = width;
   result.picture.height = height;
   result.picture.bgr.resize(static_cast<std::size_t>(bytes));
-  for (int r = 0; r < height; ++r) {
-    std::memcpy(result.picture.bgr.data() + static_cast<std::size_t>(r) * rowBytes,
-                topDown.data() + static_cast<std::size_t>(height - 1 - r) * rowBytes, rowBytes);
+  const UINT rowBytes = 3u * w;
+  std::vector<std::uint8_t> greyRow(grey ? w : 0);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* to = result.picture.bgr.data() + result.picture.Offset(0, height - 1 - y);
+    const WICRect row{0, y, width, 1};
+    if (grey) {
+      hr = source->CopyPixels(&row, w, w, greyRow.data());
+      if (SUCCEEDED(hr)) {
+        for (UINT x = 0; x < w; ++x) to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = greyRow[x];
+      }
+    } else {
+      hr = source->CopyPixels(&row, rowBytes, rowBytes, to);
+    }
+    if (FAILED(hr)) return DecodeFault(Damaged("the picture data cannot be read", hr));
   }
   result.ok = true;
   return result;

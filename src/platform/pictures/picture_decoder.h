@@ -97,6 +97,10 @@ std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::
 // Shared by the decoders, so both refuse the same pictures with the same words.
 DecodeResult DecodeFault(std::string text);
 
+// The words of every decoder, after "damaged JPEG data: ", when its library reads another
+// size than the frame header the markers showed.
+inline constexpr const char* kOtherSizeThanHeader = "the decoder reads another size than the frame header's";
+
 // What a picture loader hands back for a picture that was not decoded.
 PictureLoad RefusedPicture(const DecodeResult& refused);
 

@@ -92,7 +92,6 @@ WindowPlatformOpen WebPlatform::Open(const WindowRequest& request) {
 
 WebPlatform::WebPlatform(const WindowRequest& request) : SoftwarePlatform(request.appPath) {
   image_.Resize(request.width, request.height);
-  alpha_.assign(static_cast<std::size_t>(request.width) * static_cast<std::size_t>(request.height), 255);
 }
 
 WebPlatform::~WebPlatform() { PageClose(); }
@@ -102,7 +101,6 @@ WebPlatform::~WebPlatform() { PageClose(); }
 void WebPlatform::SizeWindow(Long width, Long height) {
   if (width != image_.Width() || height != image_.Height()) PageOpen(width, height);
   SoftwarePlatform::SizeWindow(width, height);
-  alpha_.assign(static_cast<std::size_t>(image_.Width()) * static_cast<std::size_t>(image_.Height()), 255);
 }
 
 void WebPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
@@ -111,10 +109,11 @@ void WebPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bot
   // The page's shape is the image's own region, pixel for pixel.
   const int w = image_.Width();
   const int h = image_.Height();
+  std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) alpha_[static_cast<std::size_t>(y) * w + x] = image_.RegionContains(x, y) ? 255 : 0;
+    for (int x = 0; x < w; ++x) alpha[static_cast<std::size_t>(y) * w + x] = image_.RegionContains(x, y) ? 255 : 0;
   }
-  PageSetRegion(alpha_.data(), w, h);
+  PageSetRegion(alpha.data(), w, h);
 }
 
 void WebPlatform::ShowWindowCentred() {
@@ -131,15 +130,9 @@ void WebPlatform::WindowImageChanged(const WindowRect&, bool) { changed_ = true;
 
 void WebPlatform::Present() {
   if (!shown_ || !changed_) return;
-  const std::vector<std::uint8_t>& rgb = image_.Rgb24();
-  const std::size_t pixels = alpha_.size();
-  rgba_.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    rgba_[4 * i] = rgb[3 * i];
-    rgba_[4 * i + 1] = rgb[3 * i + 1];
-    rgba_[4 * i + 2] = rgb[3 * i + 2];
-    rgba_[4 * i + 3] = alpha_[i];
-  }
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(image_.Width());
+  rgba_.resize(rowBytes * static_cast<std::size_t>(image_.Height()));
+  for (Long y = 0; y < image_.Height(); ++y) image_.RgbaRow(y, rgba_.data() + static_cast<std::size_t>(y) * rowBytes);
   PagePresent(rgba_.data(), image_.Width(), image_.Height());
   changed_ = false;
 }

@@ -69,8 +69,7 @@ class WebPlatform final : public SoftwarePlatform {
   // The image's pixels with the region's alpha, put on the canvas (once it is shown).
   void Present();
 
-  std::vector<std::uint8_t> alpha_;  // per window pixel: 255 inside the region, 0 outside
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> rgba_;  // the image's rows, red, green, blue, alpha (WindowImage::RgbaRow)
   bool changed_ = false;
   bool shown_ = false;
   bool inRound_ = false;  // inside a round of PollEvent calls
