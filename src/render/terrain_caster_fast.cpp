@@ -209,6 +209,14 @@ inline Long RowsAtHit(double h, double sight, double gap, double inverseGap) {
   return j;
 }
 
+// Shortcut 5 in double: the rows of a hit of height h at step kk and the line of sight
+// after them, H + j * G (exact in double) stored as a Single.
+inline HitRows RowsAtHitInDouble(double h, Single sight, const StepTables& t, std::size_t kk) {
+  const double gap = t.gap[kk];
+  const Long rows = RowsAtHit(h, sight, gap, t.inverseGap[kk]);
+  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * gap)};
+}
+
 // The cell colour of a hit at step k in column g, shaded as the lighting asks.
 inline std::uint32_t HitColour(const Frame& f, const StepTables& t, Long g, Integer k, Long n) {
   const Byte* c = f.colour + 3 * static_cast<std::size_t>(n);
@@ -484,9 +492,9 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
       _mm256_store_si256(reinterpret_cast<__m256i*>(counts), rows);
       for (; open != 0; open &= open - 1) {
         const int i = __builtin_ctz(static_cast<unsigned>(open));
-        const double gap = t.gap[kk];
-        counts[i] = RowsAtHit(cells[i], sights[i], gap, t.inverseGap[kk]);
-        newSights[i] = static_cast<Single>(static_cast<double>(sights[i]) + counts[i] * gap);
+        const HitRows settled = RowsAtHitInDouble(cells[i], sights[i], t, kk);
+        counts[i] = settled.rows;
+        newSights[i] = settled.sight;
         newSlopes[i] = static_cast<Single>(static_cast<double>(slopes[i]) + counts[i] * static_cast<double>(kRowStep));
       }
       rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
@@ -551,10 +559,7 @@ DUNMARROW_AVX2 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, 
   const __m256 sights = _mm256_set1_ps(sight);
   const __m256 hit = _mm256_cmp_ps(cell, sights, _CMP_GT_OQ);
   const LaneRows lr = RowsAtHit8(cell, sights, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
-  if (_mm256_movemask_ps(lr.open) != 0) {
-    const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
-    return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
-  }
+  if (_mm256_movemask_ps(lr.open) != 0) return RowsAtHitInDouble(h, sight, t, kk);
   return HitRows{_mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_cvtps_epi32(lr.rows))),
                  _mm_cvtss_f32(_mm256_castps256_ps128(lr.sight))};
 }
@@ -586,8 +591,7 @@ HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
   const std::size_t kk = static_cast<std::size_t>(k);
   if (kind == CastKind::Best) kind = BestCastKind();
   if (kind == CastKind::Avx2 && HasAvx2()) return RowsAtHitAvx2(h, sight, t, kk);
-  const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
-  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
+  return RowsAtHitInDouble(h, sight, t, kk);
 }
 CastKind BestCastKind() { return HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
 
