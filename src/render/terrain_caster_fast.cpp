@@ -595,43 +595,52 @@ HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
 }
 CastKind BestCastKind() { return HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
 
-void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps& steps,
-                     int share, int shares, CastKind kind) {
-  if (kind == CastKind::Best) kind = BestCastKind();
+#else  // no fast path on this processor: the plain twins
+
+bool CastKindAvailable(CastKind kind) { return kind == CastKind::Plain || kind == CastKind::Best; }
+HitRows FastHitRows(Byte, Single, Integer, CastKind) { return {}; }
+CastKind BestCastKind() { return CastKind::Plain; }
+
+#endif
+
+void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop,
+                     [[maybe_unused]] const ColumnSteps& steps, int share, int shares,
+                     [[maybe_unused]] CastKind kind) {
   const Long casts = CastColumns(form);
   const Long columnStep = form.blnHalfColumns ? 2 : 1;
+#if defined(DUNMARROW_FAST_CAST)
+  if (kind == CastKind::Best) kind = BestCastKind();
   const bool fast = kind != CastKind::Plain && CastKindAvailable(kind) && FastCastFits(form, buffer);
   const StepTables& t = Tables();
   Frame f;
   if (fast) PrepareFrame(form, buffer, steps, f);
+#endif
   // Blocks of cast columns dealt out in turn: neighbouring columns cost alike, so every
   // share gets columns from all over the view; and a block is wide enough that shares
   // seldom write into one cache line.
   for (Long block = kCastBlock * share; block < casts; block += kCastBlock * shares) {
     const Long blockEnd = std::min<Long>(casts, block + kCastBlock);
-    for (Long first = block; first < blockEnd; first += kCastGroup) {
-      const Long end = std::min<Long>(blockEnd, first + kCastGroup);
-      if (fast && kind == CastKind::Avx2 && first + 2 * kCastGroup <= blockEnd) {
-        CastGroupsAvx2<2>(f, t, first, columnTop);
-        first += kCastGroup;
-        continue;
-      }
-      if (fast && kind == CastKind::Avx2 && end - first == kCastGroup) {
-        CastGroupsAvx2<1>(f, t, first, columnTop);
-        continue;
-      }
-      for (Long c = first; c < end; ++c) {
-        if (fast) {
-          CastColumnBaseline(f, t, c, columnTop);
-        } else {
-          CastTerrainColumn(form, buffer, columnTop, c * columnStep);
+    Long c = block;
+#if defined(DUNMARROW_FAST_CAST)
+    if (fast) {
+      if (kind == CastKind::Avx2) {
+        for (; c + 2 * kCastGroup <= blockEnd; c += 2 * kCastGroup) CastGroupsAvx2<2>(f, t, c, columnTop);
+        if (c + kCastGroup <= blockEnd) {
+          CastGroupsAvx2<1>(f, t, c, columnTop);
+          c += kCastGroup;
         }
       }
+      for (; c < blockEnd; ++c) CastColumnBaseline(f, t, c, columnTop);
+      continue;
     }
+#endif
+    for (; c < blockEnd; ++c) CastTerrainColumn(form, buffer, columnTop, c * columnStep);
   }
 }
 
 // ---- the half columns ------------------------------------------------------------------
+
+#if defined(DUNMARROW_FAST_CAST)
 
 namespace {
 
@@ -701,21 +710,7 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
   FillHalfColumn(form, buffer, columnTop, width - 1, 0);
 }
 
-#else  // no fast path on this processor: the plain twins
-
-bool CastKindAvailable(CastKind kind) { return kind == CastKind::Plain || kind == CastKind::Best; }
-HitRows FastHitRows(Byte, Single, Integer, CastKind) { return {}; }
-CastKind BestCastKind() { return CastKind::Plain; }
-
-void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps&,
-                     int share, int shares, CastKind) {
-  const Long columnStep = form.blnHalfColumns ? 2 : 1;
-  for (Long first = kCastBlock * share; first < CastColumns(form); first += kCastBlock * shares) {
-    for (Long c = first; c < std::min<Long>(CastColumns(form), first + kCastBlock); ++c) {
-      CastTerrainColumn(form, buffer, columnTop, c * columnStep);
-    }
-  }
-}
+#else  // no fast path on this processor: the plain fill
 
 void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, CastKind) {
   FillHalfColumns(form, buffer, columnTop);
