@@ -614,6 +614,11 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
   const StepTables& t = Tables();
   Frame f;
   if (fast) PrepareFrame(form, buffer, steps, f);
+  // FastCastFits admits only a buffer kViewWidth wide, so a frame casts 480 or 240 columns
+  // and every block holds whole pairs of groups: the eight-lane kind always casts two
+  // groups side by side, and leaves no columns to the one-column loop after it.
+  static_assert(kViewWidth % (2 * kCastGroup) == 0 && (kViewWidth + 1) / 2 % (2 * kCastGroup) == 0 &&
+                kCastBlock % (2 * kCastGroup) == 0);
 #endif
   // Blocks of cast columns dealt out in turn: neighbouring columns cost alike, so every
   // share gets columns from all over the view; and a block is wide enough that shares
@@ -625,10 +630,6 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
     if (fast) {
       if (kind == CastKind::Avx2) {
         for (; c + 2 * kCastGroup <= blockEnd; c += 2 * kCastGroup) CastGroupsAvx2<2>(f, t, c, columnTop);
-        if (c + kCastGroup <= blockEnd) {
-          CastGroupsAvx2<1>(f, t, c, columnTop);
-          c += kCastGroup;
-        }
       }
       for (; c < blockEnd; ++c) CastColumnBaseline(f, t, c, columnTop);
       continue;
