@@ -99,13 +99,16 @@ void Frame(benchmark::State& state) {
   TerrainStage terrain;
   terrain.SetKind(state.range(3) == 0 ? CastKind::Plain : state.range(3) == 1 ? CastKind::Best : CastKind::Baseline);
   terrain.SetThreads(static_cast<int>(state.range(4)));
-  const frmTerrain start = f;
+  // The flight restarts from here every 600 frames: only the camera moves.
+  const Single startX = f.sngCamX;
+  const Single startY = f.sngCamY;
+  const Long startHeading = f.lngHeading;
   int frame = 0;
   for (auto _ : state) {
     if (++frame == 600) {
-      f.sngCamX = start.sngCamX;
-      f.sngCamY = start.sngCamY;
-      f.lngHeading = start.lngHeading;
+      f.sngCamX = startX;
+      f.sngCamY = startY;
+      f.lngHeading = startHeading;
       frame = 0;
     }
     f.lngHeading += 1;

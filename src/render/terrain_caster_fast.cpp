@@ -209,6 +209,14 @@ inline Long RowsAtHit(double h, double sight, double gap, double inverseGap) {
   return j;
 }
 
+// Shortcut 5 in double: the rows of a hit of height h at step kk and the line of sight
+// after them, H + j * G (exact in double) stored as a Single.
+inline HitRows RowsAtHitInDouble(double h, Single sight, const StepTables& t, std::size_t kk) {
+  const double gap = t.gap[kk];
+  const Long rows = RowsAtHit(h, sight, gap, t.inverseGap[kk]);
+  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * gap)};
+}
+
 // The cell colour of a hit at step k in column g, shaded as the lighting asks.
 inline std::uint32_t HitColour(const Frame& f, const StepTables& t, Long g, Integer k, Long n) {
   const Byte* c = f.colour + 3 * static_cast<std::size_t>(n);
@@ -484,9 +492,9 @@ DUNMARROW_AVX2 __attribute__((always_inline)) inline void StepLanes(const Frame&
       _mm256_store_si256(reinterpret_cast<__m256i*>(counts), rows);
       for (; open != 0; open &= open - 1) {
         const int i = __builtin_ctz(static_cast<unsigned>(open));
-        const double gap = t.gap[kk];
-        counts[i] = RowsAtHit(cells[i], sights[i], gap, t.inverseGap[kk]);
-        newSights[i] = static_cast<Single>(static_cast<double>(sights[i]) + counts[i] * gap);
+        const HitRows settled = RowsAtHitInDouble(cells[i], sights[i], t, kk);
+        counts[i] = settled.rows;
+        newSights[i] = settled.sight;
         newSlopes[i] = static_cast<Single>(static_cast<double>(slopes[i]) + counts[i] * static_cast<double>(kRowStep));
       }
       rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
@@ -551,10 +559,7 @@ DUNMARROW_AVX2 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, 
   const __m256 sights = _mm256_set1_ps(sight);
   const __m256 hit = _mm256_cmp_ps(cell, sights, _CMP_GT_OQ);
   const LaneRows lr = RowsAtHit8(cell, sights, hit, _mm256_set1_ps(t.gap[kk]), _mm256_set1_ps(t.inverseGapSingle[kk]));
-  if (_mm256_movemask_ps(lr.open) != 0) {
-    const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
-    return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
-  }
+  if (_mm256_movemask_ps(lr.open) != 0) return RowsAtHitInDouble(h, sight, t, kk);
   return HitRows{_mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_cvtps_epi32(lr.rows))),
                  _mm_cvtss_f32(_mm256_castps256_ps128(lr.sight))};
 }
@@ -586,48 +591,57 @@ HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
   const std::size_t kk = static_cast<std::size_t>(k);
   if (kind == CastKind::Best) kind = BestCastKind();
   if (kind == CastKind::Avx2 && HasAvx2()) return RowsAtHitAvx2(h, sight, t, kk);
-  const Long rows = RowsAtHit(h, sight, t.gap[kk], t.inverseGap[kk]);
-  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * static_cast<double>(t.gap[kk]))};
+  return RowsAtHitInDouble(h, sight, t, kk);
 }
 CastKind BestCastKind() { return HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
 
-void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps& steps,
-                     int share, int shares, CastKind kind) {
-  if (kind == CastKind::Best) kind = BestCastKind();
+#else  // no fast path on this processor: the plain twins
+
+bool CastKindAvailable(CastKind kind) { return kind == CastKind::Plain || kind == CastKind::Best; }
+HitRows FastHitRows(Byte, Single, Integer, CastKind) { return {}; }
+CastKind BestCastKind() { return CastKind::Plain; }
+
+#endif
+
+void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop,
+                     [[maybe_unused]] const ColumnSteps& steps, int share, int shares,
+                     [[maybe_unused]] CastKind kind) {
   const Long casts = CastColumns(form);
   const Long columnStep = form.blnHalfColumns ? 2 : 1;
+#if defined(DUNMARROW_FAST_CAST)
+  if (kind == CastKind::Best) kind = BestCastKind();
   const bool fast = kind != CastKind::Plain && CastKindAvailable(kind) && FastCastFits(form, buffer);
   const StepTables& t = Tables();
   Frame f;
   if (fast) PrepareFrame(form, buffer, steps, f);
+  // FastCastFits admits only a buffer kViewWidth wide, so a frame casts 480 or 240 columns
+  // and every block holds whole pairs of groups: the eight-lane kind always casts two
+  // groups side by side, and leaves no columns to the one-column loop after it.
+  static_assert(kViewWidth % (2 * kCastGroup) == 0 && (kViewWidth + 1) / 2 % (2 * kCastGroup) == 0 &&
+                kCastBlock % (2 * kCastGroup) == 0);
+#endif
   // Blocks of cast columns dealt out in turn: neighbouring columns cost alike, so every
   // share gets columns from all over the view; and a block is wide enough that shares
   // seldom write into one cache line.
   for (Long block = kCastBlock * share; block < casts; block += kCastBlock * shares) {
     const Long blockEnd = std::min<Long>(casts, block + kCastBlock);
-    for (Long first = block; first < blockEnd; first += kCastGroup) {
-      const Long end = std::min<Long>(blockEnd, first + kCastGroup);
-      if (fast && kind == CastKind::Avx2 && first + 2 * kCastGroup <= blockEnd) {
-        CastGroupsAvx2<2>(f, t, first, columnTop);
-        first += kCastGroup;
-        continue;
+    Long c = block;
+#if defined(DUNMARROW_FAST_CAST)
+    if (fast) {
+      if (kind == CastKind::Avx2) {
+        for (; c + 2 * kCastGroup <= blockEnd; c += 2 * kCastGroup) CastGroupsAvx2<2>(f, t, c, columnTop);
       }
-      if (fast && kind == CastKind::Avx2 && end - first == kCastGroup) {
-        CastGroupsAvx2<1>(f, t, first, columnTop);
-        continue;
-      }
-      for (Long c = first; c < end; ++c) {
-        if (fast) {
-          CastColumnBaseline(f, t, c, columnTop);
-        } else {
-          CastTerrainColumn(form, buffer, columnTop, c * columnStep);
-        }
-      }
+      for (; c < blockEnd; ++c) CastColumnBaseline(f, t, c, columnTop);
+      continue;
     }
+#endif
+    for (; c < blockEnd; ++c) CastTerrainColumn(form, buffer, columnTop, c * columnStep);
   }
 }
 
 // ---- the half columns ------------------------------------------------------------------
+
+#if defined(DUNMARROW_FAST_CAST)
 
 namespace {
 
@@ -697,21 +711,7 @@ void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnT
   FillHalfColumn(form, buffer, columnTop, width - 1, 0);
 }
 
-#else  // no fast path on this processor: the plain twins
-
-bool CastKindAvailable(CastKind kind) { return kind == CastKind::Plain || kind == CastKind::Best; }
-HitRows FastHitRows(Byte, Single, Integer, CastKind) { return {}; }
-CastKind BestCastKind() { return CastKind::Plain; }
-
-void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, const ColumnSteps&,
-                     int share, int shares, CastKind) {
-  const Long columnStep = form.blnHalfColumns ? 2 : 1;
-  for (Long first = kCastBlock * share; first < CastColumns(form); first += kCastBlock * shares) {
-    for (Long c = first; c < std::min<Long>(CastColumns(form), first + kCastBlock); ++c) {
-      CastTerrainColumn(form, buffer, columnTop, c * columnStep);
-    }
-  }
-}
+#else  // no fast path on this processor: the plain fill
 
 void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, CastKind) {
   FillHalfColumns(form, buffer, columnTop);

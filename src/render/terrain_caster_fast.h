@@ -53,7 +53,9 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
 // and every further row whose line of sight (sight plus a multiple of the step's row gap)
 // it still reaches; and the line of sight after those rows, stored as a Single. Baseline:
 // in double; Avx2: in eight Single lanes (settled in double where they leave it open).
-// Exposed for the test of its extreme cases; no rows on a processor without the kind.
+// Exposed for the test of its extreme cases. Best stands for BestCastKind(); every kind
+// but Avx2 on a processor with AVX2 (so Avx2 without it too) gives the Baseline result;
+// a build with no fast path (not x86-64) gives no rows for any kind.
 struct HitRows {
   Long rows = 0;
   Single sight = 0;

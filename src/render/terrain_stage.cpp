@@ -102,19 +102,21 @@ const ColumnSteps& TerrainStage::Steps(Long heading, Long width) {
 
 void TerrainStage::Draw(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
   std::fill(columnTop.begin(), columnTop.end(), Byte{0});
-  if (kind_ == CastKind::Plain || !FastCastFits(form, buffer)) {
+  // Best is Plain on a processor without a fast path: then the directions are not needed.
+  const CastKind kind = kind_ == CastKind::Best ? BestCastKind() : kind_;
+  if (kind == CastKind::Plain || !FastCastFits(form, buffer)) {
     CastTerrain(form, buffer, columnTop);
     if (form.blnHalfColumns) FillHalfColumns(form, buffer, columnTop);
     return;
   }
   const ColumnSteps& steps = Steps(form.lngHeading, form.bmiBuffer.bmiHeader.biWidth);
   if (!pool_) {
-    CastTerrainFast(form, buffer, columnTop, steps, 0, 1, kind_);
+    CastTerrainFast(form, buffer, columnTop, steps, 0, 1, kind);
   } else {
     const int shares = pool_->Threads();
-    pool_->Run([&](int share) { CastTerrainFast(form, buffer, columnTop, steps, share, shares, kind_); });
+    pool_->Run([&](int share) { CastTerrainFast(form, buffer, columnTop, steps, share, shares, kind); });
   }
-  if (form.blnHalfColumns) FillHalfColumnsFast(form, buffer, columnTop, kind_);
+  if (form.blnHalfColumns) FillHalfColumnsFast(form, buffer, columnTop, kind);
 }
 
 }  // namespace dunmarrow
