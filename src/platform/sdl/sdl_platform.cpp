@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/program_icon.h"
+#include "platform/pictures/kept_picture.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -184,9 +185,13 @@ SdlPlatform::SdlPlatform(SDL_Window* window, const WindowRequest& request)
       arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
       moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)) {
   image_.Resize(request.width, request.height);
+  // Gamepads are a help, never a need: without them (no input devices to read, no
+  // support in this SDL) the keyboard steers alone.
+  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 SdlPlatform::~SdlPlatform() {
+  for (SDL_GameController* pad : openPads_) SDL_GameControllerClose(pad);
   if (moveCursor_) SDL_FreeCursor(moveCursor_);
   if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
   SDL_DestroyWindow(window_);
@@ -329,7 +334,46 @@ bool SdlPlatform::KeyHeld(Key key) {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   const SDL_Scancode code = ScancodeOf(key);
-  return state && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
+  return (state && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0) || PadsHoldKey(pads_, key);
+}
+
+void SdlPlatform::PlugPad(int device) {
+  if (!padsReady_ || !SDL_IsGameController(device)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(device);
+  if (!pad) return;
+  // A pad already open comes again when SDL reports the pads present at start.
+  if (std::find(openPads_.begin(), openPads_.end(), pad) != openPads_.end()) {
+    SDL_GameControllerClose(pad);  // SDL counts opens: the one just made
+    return;
+  }
+  openPads_.push_back(pad);
+}
+
+void SdlPlatform::UnplugPad(std::int32_t instance) {
+  for (auto it = openPads_.begin(); it != openPads_.end(); ++it) {
+    SDL_Joystick* stick = SDL_GameControllerGetJoystick(*it);
+    if (stick && SDL_JoystickInstanceID(stick) == instance) {
+      SDL_GameControllerClose(*it);
+      openPads_.erase(it);
+      return;
+    }
+  }
+}
+
+void SdlPlatform::ReadPads() {
+  pads_.clear();
+  for (SDL_GameController* pad : openPads_) {
+    auto held = [pad](SDL_GameControllerButton button) { return SDL_GameControllerGetButton(pad, button) != 0; };
+    PadState state;
+    state.dpadLeft = held(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    state.dpadRight = held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state.dpadUp = held(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    state.dpadDown = held(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    state.back = held(SDL_CONTROLLER_BUTTON_BACK);
+    state.stickX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    state.stickY = PadAxisUpward(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+    pads_.push_back(state);
+  }
 }
 
 Point SdlPlatform::CursorPosition() {
@@ -414,10 +458,20 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
                             UnscaledOffset(x11.y, scale_)};
         return true;
       }
+      case SDL_KEYDOWN:
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12 && e.key.repeat == 0) KeepPictureOfWindow(WindowImagePng(image_));
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        PlugPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        UnplugPad(e.cdevice.which);
+        break;
       default:
         break;
     }
   }
+  ReadPads();
   inRound_ = false;
   return false;
 }
