@@ -165,9 +165,22 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   // is taken from them (see PollEvent).
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
+  // A scale the user chose must leave the window whole in the work area of the display
+  // it opens on (the first).
+  WindowRequest chosen = request;
+  if (request.scaleGiven) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    const ScaleChoice choice = ChooseScale(request, area.w, area.h);
+    if (!choice.fault.empty()) {
+      SDL_Quit();
+      return {nullptr, choice.fault, 2};
+    }
+    chosen.scale = choice.scale;
+  }
   SDL_Window* window = SDL_CreateShapedWindow(
-      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(request.width * request.scale),
-      static_cast<unsigned>(request.height * request.scale), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(chosen.width * chosen.scale),
+      static_cast<unsigned>(chosen.height * chosen.scale), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) {
     std::string fault =
         std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
@@ -175,12 +188,13 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
     return {nullptr, fault};
   }
   SetIcon(window);
-  return {std::unique_ptr<Platform>(new SdlPlatform(window, request)), {}};
+  return {std::unique_ptr<Platform>(new SdlPlatform(window, chosen)), {}};
 }
 
 SdlPlatform::SdlPlatform(SDL_Window* window, const WindowRequest& request)
     : SoftwarePlatform(request.appPath),
       scale_(request.scale),
+      inWorkArea_(request.scaleGiven),
       window_(window),
       arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
       moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)) {
@@ -233,7 +247,11 @@ void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bot
 void SdlPlatform::ShowWindowCentred() {
   int display = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds{};
-  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+  // A chosen scale is centred in the work area it was checked against.
+  auto bounds_of = [this](int index, SDL_Rect* rect) {
+    return inWorkArea_ ? SDL_GetDisplayUsableBounds(index, rect) : SDL_GetDisplayBounds(index, rect);
+  };
+  if (display < 0 || bounds_of(display, &bounds) != 0) bounds_of(0, &bounds);
   SDL_SetWindowPosition(window_, bounds.x + (bounds.w - Scaled(image_.Width())) / 2,
                         bounds.y + (bounds.h - Scaled(image_.Height())) / 2);
   SDL_ShowWindow(window_);

@@ -12,6 +12,9 @@
 //     next present, the meter's lines with the meter's next update).
 //   - Memory device contexts, bitmaps and pictures are the software platform's; a copy
 //     to the window's device context lands in the WindowImage.
+//   - A scale the user chose (a number or fit) is checked against the first display's
+//     usable bounds before the window is made (window_platform.h, ChooseScale), and the
+//     window is centred in them.
 //   - At a scale above 1 the X window is scale times larger: each rectangle put on the
 //     screen is first enlarged by nearest neighbour, the X shape is the region's own
 //     pixels enlarged the same way, and mouse events are brought back to window pixels.
@@ -93,6 +96,7 @@ class SdlPlatform final : public SoftwarePlatform {
   Long Scaled(Long windowPixels) const { return windowPixels * scale_; }
 
   Long scale_ = 1;
+  bool inWorkArea_ = false;  // centred in the display's work area (a scale the user chose)
   std::vector<std::uint8_t> scaled_;  // a rectangle of the image enlarged for the screen
   SDL_Window* window_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;
