@@ -37,9 +37,9 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
     inRound_ = true;
     ++messageRounds_;
     if (messageHook_) messageHook_(*this);
-    if (pictureKeyPressed_) {
-      pictureKeyPressed_ = false;
-      KeepPictureOfWindow(WindowImagePng(image_));
+    if (pictureFolder_) {
+      KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
+      pictureFolder_.reset();
     }
   }
   if (nextEvent_ < events_.size()) {

@@ -9,7 +9,8 @@
 //     the program begins to process its messages (once per round of PollEvent calls).
 //   - The picture key (F12 on the real windows) is pressed by the driver and handled as
 //     the next round of message processing begins, right after the message hook: the
-//     window image is kept as on the SDL window (platform/pictures/kept_picture.h).
+//     window image is kept as on the SDL window (platform/pictures/kept_picture.h), in
+//     the folder the driver names.
 //   - A wait for events (WaitForEvents) returns at once when an event is queued; else it
 //     runs the driver's wait hook, which may let the driver's clock move on or queue an
 //     event, as the real window would during the sleep. Without a hook it returns at once.
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,8 +54,8 @@ class HeadlessPlatform final : public SoftwarePlatform {
   // between two passes is what the next key test sees.
   void SetPads(std::vector<PadState> pads) { pads_ = std::move(pads); }
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
-  // F12 pressed: a picture of the window is kept in the next round of messages.
-  void PressPictureKey() { pictureKeyPressed_ = true; }
+  // F12 pressed: a picture of the window is kept in `folder` in the next round of messages.
+  void PressPictureKey(std::string folder) { pictureFolder_ = std::move(folder); }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
   // Called by each WaitForEvents that finds no event queued, with its timeout.
   void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) {
@@ -130,7 +132,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::vector<WindowEvent> events_;
   std::size_t nextEvent_ = 0;
   bool inRound_ = false;
-  bool pictureKeyPressed_ = false;
+  std::optional<std::string> pictureFolder_;  // the picture key is pressed
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
   std::function<void(HeadlessPlatform&, std::uint32_t)> waitHook_;

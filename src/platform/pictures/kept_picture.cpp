@@ -76,12 +76,11 @@ KeptPicture KeepPicture(const std::string& folder, const std::tm& when, std::spa
   return KeptPicture{{}, "cannot write a picture in " + folder + ": every name for this second is taken"};
 }
 
-void KeepPictureOfWindow(std::span<const std::uint8_t> png) {
+void KeepPictureOfWindow(std::span<const std::uint8_t> png, const FolderLookup& folder) {
   KeptPicture kept;
   if (png.empty()) {
     kept.fault = "the picture of the window could not be encoded";
   } else {
-    const FolderLookup folder = PicturesFolder();
     if (!folder.fault.empty()) {
       kept.fault = "no pictures folder: " + folder.fault;
     } else {

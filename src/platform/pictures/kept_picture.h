@@ -34,9 +34,9 @@ std::string KeptPictureName(const std::tm& when, int attempt);
 // Writes `png` as a new file in `folder` under the first free name for `when`.
 KeptPicture KeepPicture(const std::string& folder, const std::tm& when, std::span<const std::uint8_t> png);
 
-// The whole key press: `png` (empty when the encoder failed) kept in PicturesFolder()
-// under the local time now, its path printed on standard output or the fault as one
-// line on standard error.
-void KeepPictureOfWindow(std::span<const std::uint8_t> png);
+// The whole key press: `png` (empty when the encoder failed) kept in `folder` (the
+// backends pass PicturesFolder()) under the local time now, its path printed on
+// standard output or the fault as one line on standard error.
+void KeepPictureOfWindow(std::span<const std::uint8_t> png, const FolderLookup& folder);
 
 }  // namespace dunmarrow

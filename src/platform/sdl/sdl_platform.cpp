@@ -477,7 +477,9 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
         return true;
       }
       case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12 && e.key.repeat == 0) KeepPictureOfWindow(WindowImagePng(image_));
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12 && e.key.repeat == 0) {
+          KeepPictureOfWindow(WindowImagePng(image_), PicturesFolder());
+        }
         break;
       case SDL_CONTROLLERDEVICEADDED:
         PlugPad(e.cdevice.which);

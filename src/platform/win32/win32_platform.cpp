@@ -192,7 +192,7 @@ LRESULT Win32Platform::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       // Bit 30: the key was already down, a repeat.
       if (wParam == VK_F12 && (lParam & (1L << 30)) == 0) {
-        KeepPictureOfWindow(WindowPng());
+        KeepPictureOfWindow(WindowPng(), PicturesFolder());
         return 0;
       }
       break;
