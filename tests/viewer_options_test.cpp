@@ -44,30 +44,27 @@ TEST(WindowScale, FitsTheWorkArea) {
     Long scale;
     bool fit;
     Long areaWidth, areaHeight;
-    Long chosen;     // 0: refused
-    Long largest;    // named in the refusal
+    Long chosen;   // 0: refused
+    Long largest;  // named in the refusal
   };
   for (const Case& c : {
-           Case{1, false, 400, 300, 1, 0},      // the window's own size is never refused
-           Case{2, false, 1000, 840, 2, 0},     // exactly the work area
-           Case{2, false, 999, 840, 0, 1},      // a pixel too narrow
-           Case{2, false, 1000, 839, 0, 1},     // a pixel too low
-           Case{4, false, 1280, 984, 0, 2},     // 1280 x 1024 less a panel
-           Case{3, false, 1920, 1040, 0, 2},
-           Case{3, false, 2560, 1400, 3, 0},
-           Case{4, false, 3840, 2160, 4, 0},
-           Case{1, true, 400, 300, 1, 0},       // fit on a screen too small: the window's own size
-           Case{1, true, 1280, 984, 2, 0},
-           Case{1, true, 2560, 1400, 3, 0},     // 4 would need 1680 rows
-           Case{1, true, 7680, 4320, 4, 0},     // never above 4
+           Case{1, false, 400, 300, 1, 0},   // the window's own size is never refused
+           Case{2, false, 1000, 840, 2, 0},  // exactly the work area
+           Case{2, false, 999, 840, 0, 1},   // a pixel too narrow
+           Case{2, false, 1000, 839, 0, 1},  // a pixel too low
+           Case{4, false, 1280, 984, 0, 2},  // 1280 x 1024 less a panel
+           Case{3, false, 1920, 1040, 0, 2}, Case{3, false, 2560, 1400, 3, 0}, Case{4, false, 3840, 2160, 4, 0},
+           Case{1, true, 400, 300, 1, 0},  // fit on a screen too small: the window's own size
+           Case{1, true, 1280, 984, 2, 0}, Case{1, true, 2560, 1400, 3, 0},  // 4 would need 1680 rows
+           Case{1, true, 7680, 4320, 4, 0},                                  // never above 4
        }) {
     WindowRequest request{500, 420, "."};
     request.scale = c.scale;
     request.scaleFit = c.fit;
     request.scaleGiven = true;
     const ScaleChoice choice = ChooseScale(request, c.areaWidth, c.areaHeight);
-    const std::string where = std::to_string(c.scale) + (c.fit ? " fit" : "") + " in " +
-                              std::to_string(c.areaWidth) + " x " + std::to_string(c.areaHeight);
+    const std::string where = std::to_string(c.scale) + (c.fit ? " fit" : "") + " in " + std::to_string(c.areaWidth) +
+                              " x " + std::to_string(c.areaHeight);
     if (c.chosen == 0) {
       EXPECT_EQ(choice.fault, "--scale " + std::to_string(c.scale) + " makes a window of " +
                                   std::to_string(500 * c.scale) + " x " + std::to_string(420 * c.scale) +

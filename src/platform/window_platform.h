@@ -12,7 +12,7 @@ namespace dunmarrow {
 struct WindowPlatformOpen {
   std::unique_ptr<Platform> platform;  // null when no window can be opened
   std::string fault;                   // then: one line saying why ("no display ...")
-  int status = 1;  // then: the program's exit status; 2 when the request itself cannot be met
+  int status = 1;                      // then: the program's exit status; 2 when the request itself cannot be met
 };
 
 // The largest scale a window may be asked for.
@@ -62,9 +62,9 @@ inline ScaleChoice ChooseScale(const WindowRequest& request, Long areaWidth, Lon
   if (request.scale <= largest) return ScaleChoice{request.scale, {}};
   return ScaleChoice{1, "--scale " + std::to_string(request.scale) + " makes a window of " +
                             std::to_string(request.width * request.scale) + " x " +
-                            std::to_string(request.height * request.scale) + ", larger than the screen's work area of " +
-                            std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
-                            ": the largest scale that fits is " + std::to_string(largest)};
+                            std::to_string(request.height * request.scale) +
+                            ", larger than the screen's work area of " + std::to_string(areaWidth) + " x " +
+                            std::to_string(areaHeight) + ": the largest scale that fits is " + std::to_string(largest)};
 }
 
 // Connects to the display and makes the (still hidden) window of the requested size.

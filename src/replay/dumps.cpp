@@ -90,9 +90,7 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
   return json;
 }
 
-std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
-  return WindowImagePng(window);
-}
+std::vector<std::uint8_t> WindowPng(const WindowImage& window) { return WindowImagePng(window); }
 
 std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits) {
   char name[96];

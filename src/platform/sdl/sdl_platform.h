@@ -96,7 +96,7 @@ class SdlPlatform final : public SoftwarePlatform {
   Long Scaled(Long windowPixels) const { return windowPixels * scale_; }
 
   Long scale_ = 1;
-  bool inWorkArea_ = false;  // centred in the display's work area (a scale the user chose)
+  bool inWorkArea_ = false;           // centred in the display's work area (a scale the user chose)
   std::vector<std::uint8_t> scaled_;  // a rectangle of the image enlarged for the screen
   SDL_Window* window_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;

@@ -93,8 +93,8 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
     if (platform->xinput_) break;
   }
   if (platform->xinput_) {
-    platform->xinputGetState_ =
-        reinterpret_cast<XInputGetStateCall>(reinterpret_cast<void*>(GetProcAddress(platform->xinput_, "XInputGetState")));
+    platform->xinputGetState_ = reinterpret_cast<XInputGetStateCall>(
+        reinterpret_cast<void*>(GetProcAddress(platform->xinput_, "XInputGetState")));
   }
   // Before any window: a scale the user chose is the only stretching the window gets.
   if (request.scaleGiven) SetProcessDPIAware();

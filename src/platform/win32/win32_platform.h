@@ -120,8 +120,8 @@ class Win32Platform final : public Platform {
   using XInputGetStateCall = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
   HMODULE xinput_ = nullptr;
   XInputGetStateCall xinputGetState_ = nullptr;
-  bool padsRead_ = false;                    // read since the last round of messages
-  bool padConnected_[XUSER_MAX_COUNT] = {};  // each slot at its last reading
+  bool padsRead_ = false;                     // read since the last round of messages
+  bool padConnected_[XUSER_MAX_COUNT] = {};   // each slot at its last reading
   DWORD padLastAsked_[XUSER_MAX_COUNT] = {};  // timeGetTime of that reading
   bool padAsked_[XUSER_MAX_COUNT] = {};
   std::vector<PadState> pads_;
