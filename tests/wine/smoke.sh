@@ -30,7 +30,7 @@
 #     line naming 2, the largest scale that fits, status 2, showing nothing; --scale fit
 #     opens the window at scale 2, centred;
 #   - F12 writes the window as a 500 x 420 PNG into the Pictures known folder, clear in
-#     the cut-away corners, and prints its path; the flight goes on (Esc ends it, 0).
+#     the cut-away corners, and prints its path; the flight goes on.
 # Every wait is a bounded number of retries of a condition.
 set -uo pipefail
 app="$1"
@@ -334,6 +334,58 @@ else
   fail "standard error was: $(cat "$work/named-stderr.txt")"
 fi
 
+# ---- A scale that does not fit, --scale fit, F12 --------------------------------------------
+run_exe too-large --scale 3
+status=$?
+line=$(tr -d '\r' <"$work/too-large.err")
+if [ "$status" = 2 ] && [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] &&
+  [[ "$line" == "dunmarrow: --scale 3 makes a window of 1500 x 1260, "*": the largest scale that fits is 2" ]] &&
+  ! find_window '^Dunmarrow' >/dev/null; then
+  pass "--scale 3 is refused with one line naming 2, the largest scale that fits, status 2"
+else
+  fail "--scale 3: status $status, $line"
+fi
+(cd "$app" && exec "$loader" ./dunmarrow.exe --scale fit) >"$work/fit-stdout.txt" 2>"$work/fit-stderr.txt" &
+pid=$!
+if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
+  geometry
+  if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 840 ] && [ "$X" = $(((SCREEN_W - 1000) / 2)) ] && [ "$Y" = $(((SCREEN_H - 840) / 2)) ]; then
+    pass "--scale fit opens the window at scale 2, centred"
+  else
+    fail "--scale fit: the window is $WIDTH x $HEIGHT at ($X, $Y)"
+  fi
+  sleep 0.5
+  xdotool keydown F12
+  sleep 0.15
+  xdotool keyup F12
+  kept_line() { [ -n "$(tr -d '\r' <"$work/fit-stdout.txt")" ]; }
+  retry 50 kept_line
+  kept=$(tr -d '\r' <"$work/fit-stdout.txt")
+  # C:\users\NAME\Pictures\dunmarrow-....png in the prefix's drive C.
+  unix=""
+  if [[ "$kept" =~ ^[Cc]:\\(.*\\dunmarrow-[0-9-]+\.png)$ ]]; then
+    unix="$WINEPREFIX/drive_c/$(printf '%s' "${BASH_REMATCH[1]}" | tr '\\' '/')"
+  fi
+  if [ -n "$unix" ] && [ -f "$unix" ] && [ "$(identify -format '%m %w %h' "$unix" 2>/dev/null)" = "PNG 500 420" ] &&
+    [ "$(convert "$unix" -crop 1x1+0+0 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 0 ] &&
+    [ "$(convert "$unix" -crop 1x1+250+200 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 255 ] &&
+    [[ "$kept" == *'\Pictures\'* ]]; then
+    pass "F12 writes the window as a 500 x 420 PNG into the Pictures folder and prints its path"
+  else
+    fail "F12: stdout '$kept', file '$unix', stderr $(head -c 200 "$work/fit-stderr.txt")"
+  fi
+  [ -n "$unix" ] && rm -f "$unix"
+  # Ended by SIGTERM, not Esc: under wine an Esc that ends a program stays held in wine's
+  # key state until another wine window takes the keyboard, and the next run would see it.
+  if kill -0 "$pid" 2>/dev/null; then pass "after F12 the flight goes on"; else fail "the program ended after F12"; fi
+  kill -TERM "$pid"
+  retry 50 ended || fail "SIGTERM did not end the program after F12"
+  wait "$pid" 2>/dev/null
+  pid=""
+else
+  fail "no window with --scale fit"
+fi
+
 # ---- Scale 2, with the low-cpu wait -----------------------------------------------------------
 scaled_lamps() {  # scaled_lamps DAY NIGHT: the colours of lamps 0 and 1 now, at scale 2
   local s
@@ -389,52 +441,6 @@ ROWS
   escape_ends "at scale 2, Esc"
 else
   fail "no window at scale 2"
-fi
-
-# ---- A scale that does not fit, --scale fit, F12 --------------------------------------------
-run_exe too-large --scale 3
-status=$?
-line=$(tr -d '\r' <"$work/too-large.err")
-if [ "$status" = 2 ] && [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] &&
-  [[ "$line" == "dunmarrow: --scale 3 makes a window of 1500 x 1260, "*": the largest scale that fits is 2" ]] &&
-  ! find_window '^Dunmarrow' >/dev/null; then
-  pass "--scale 3 is refused with one line naming 2, the largest scale that fits, status 2"
-else
-  fail "--scale 3: status $status, $line"
-fi
-(cd "$app" && exec "$loader" ./dunmarrow.exe --scale fit) >"$work/fit-stdout.txt" 2>"$work/fit-stderr.txt" &
-pid=$!
-if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
-  geometry
-  if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 840 ] && [ "$X" = $(((SCREEN_W - 1000) / 2)) ] && [ "$Y" = $(((SCREEN_H - 840) / 2)) ]; then
-    pass "--scale fit opens the window at scale 2, centred"
-  else
-    fail "--scale fit: the window is $WIDTH x $HEIGHT at ($X, $Y)"
-  fi
-  sleep 0.5
-  xdotool keydown F12
-  sleep 0.15
-  xdotool keyup F12
-  kept_line() { [ -n "$(tr -d '\r' <"$work/fit-stdout.txt")" ]; }
-  retry 50 kept_line
-  kept=$(tr -d '\r' <"$work/fit-stdout.txt")
-  # C:\users\NAME\Pictures\dunmarrow-....png in the prefix's drive C.
-  unix=""
-  if [[ "$kept" =~ ^[Cc]:\\(.*\\dunmarrow-[0-9-]+\.png)$ ]]; then
-    unix="$WINEPREFIX/drive_c/$(printf '%s' "${BASH_REMATCH[1]}" | tr '\\' '/')"
-  fi
-  if [ -n "$unix" ] && [ -f "$unix" ] && [ "$(identify -format '%m %w %h' "$unix" 2>/dev/null)" = "PNG 500 420" ] &&
-    [ "$(convert "$unix" -crop 1x1+0+0 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 0 ] &&
-    [ "$(convert "$unix" -crop 1x1+250+200 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 255 ] &&
-    [[ "$kept" == *'\Pictures\'* ]]; then
-    pass "F12 writes the window as a 500 x 420 PNG into the Pictures folder and prints its path"
-  else
-    fail "F12: stdout '$kept', file '$unix', stderr $(head -c 200 "$work/fit-stderr.txt")"
-  fi
-  [ -n "$unix" ] && rm -f "$unix"
-  escape_ends "after F12, Esc"
-else
-  fail "no window with --scale fit"
 fi
 
 if [ "$failures" -gt 0 ]; then
