@@ -25,7 +25,18 @@
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
 //      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
-//      with the page's file picker.
+//      with the page's file picker;
+//   8. on a phone (390 x 844, touch, device scale 3) the window shows whole, scaled, with
+//      the pad clear of it and the page naming the touch controls; fingers on the pad
+//      hold the keys, several at once; a tap on Night lights its lamp; End ends the flight;
+//   9. at 1280 x 800 the window shows at 1x, at 2x on request (clicks and the drag exact
+//      there), kept for the next visit, and as large as fits; a resize places it again;
+//  10. a mocked gamepad plugged in during the flight steers with its d-pad and stick, lets
+//      go when unplugged, and ends the flight with Back;
+//  11. fullscreen shows the window alone, scaled to fit; Esc and the page's button leave
+//      it and the flight goes on;
+//  12. "Save picture" downloads a PNG equal to the canvas; "Record" for 2 s a WebM clip
+//      that Chromium plays, about 2 s long.
 'use strict';
 
 const assert = require('node:assert/strict');

@@ -202,7 +202,8 @@
   // Returns the shown size, in screen pixels (whole device pixels).
   function showScaled(s) {
     const ratio = devicePixelRatio || 1;
-    const size = [Math.round(canvas.width * s * ratio) / ratio, Math.round(canvas.height * s * ratio) / ratio];
+    const size = Number.isInteger(s) ? [canvas.width * s, canvas.height * s]
+      : [Math.round(canvas.width * s * ratio) / ratio, Math.round(canvas.height * s * ratio) / ratio];
     canvas.style.width = size[0] + 'px';
     canvas.style.height = size[1] + 'px';
     canvas.classList.toggle('smooth', !Number.isInteger(s));
@@ -346,6 +347,7 @@
   const showGamepadHint = () => { gamepadHint.hidden = gamepads().length === 0; };
   addEventListener('gamepadconnected', showGamepadHint);
   addEventListener('gamepaddisconnected', showGamepadHint);
+  showGamepadHint();
 
   // ---- Fullscreen: the whole page goes fullscreen, showing only the window (and the pad
   // on a touch screen) on black, and a button to leave.
