@@ -7,7 +7,7 @@
 //     flight asked for while another runs ends that one first (a close request).
 //   - The window is a canvas placed on the page. Screen pixels are the page's CSS pixels
 //     from the document's top-left corner; window pixels are the canvas's own. The canvas
-//     is shown at 1x when it fits the room below the header (and above the touch pad),
+//     is shown at 1x when it fits the room below the header (and clear of the touch pad),
 //     scaled down to fit when it does not, or at the size the user chose (1x, 2x or
 //     "fit", kept in local storage); it is placed again when the page is resized. Pointer
 //     positions are turned into window pixels by the canvas's shown size, so the mouse
@@ -172,9 +172,9 @@
   let touchScreen = false;
 
   // The room the window may take: the viewport below the header (or, fullscreen, below
-  // the leave button) and above the pad, less a margin; [left, top, width, height] in
-  // screen pixels.
-  // A wide screen has the pad's halves beside the window, a tall one the pad below it.
+  // the leave button) and clear of the pad, less a margin; [left, top, width, height] in
+  // screen pixels. A wide touch screen has the pad's halves beside the window, a tall one
+  // the pad below it (page/index.html, #pad).
   const PAD_HEIGHT = 76;
   const PAD_SIDE = 150;
   function room() {
@@ -198,8 +198,8 @@
   // Whole scales keep nearest-neighbour: each window pixel is an equal square of screen
   // pixels, sharp as drawn. Other scales are smoothed: nearest-neighbour would make some
   // rows and columns a screen pixel wider than the others, which shimmers as the sky
-  // scrolls and breaks the skin's lettering.
-  // Returns the shown size, in screen pixels (whole device pixels).
+  // scrolls and breaks the skin's lettering. Returns the shown size in screen pixels, whole
+  // device pixels.
   function showScaled(s) {
     const ratio = devicePixelRatio || 1;
     const size = Number.isInteger(s) ? [canvas.width * s, canvas.height * s]
