@@ -635,6 +635,20 @@ describe('the page on every screen and in every hand', () => {
     await page.touchscreen.tap(nx, ny);
     assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000), 'a tap on Night lights its lamp');
 
+    const start = await windowPlace(page);
+    const [ex, ey] = screenPoint(shown, [40, 25]);
+    await touch(cdp, [[ex, ey]]);
+    for (let k = 1; k <= 10; k++) {
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x: ex + 6 * k, y: ey + 2 * k, id: 0}]});
+      await sleep(30);
+    }
+    await touch(cdp, []);
+    assert.ok(await until(async () => {
+      const now = await windowPlace(page);
+      return now.x === start.x + 60 && now.y === start.y + 20;
+    }, 5000), 'a finger dragging the emblem moves the window as the finger went');
+    assert.deepEqual(await shownRect(page, '#pad'), padRect, 'the window dragged partly off the screen: the page keeps its scale');
+
     await held([end], 200);
     assert.equal(await until(() => notice(page), 2000), 'The flight has ended: End was pressed on the pad.');
     assert.equal((await windowPlace(page)).shown, false, 'the window is gone');
