@@ -317,8 +317,9 @@
     pad.hidden = !on;
     if (!canvas.hidden) showCentred();
   }
-  useTouch(navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches);
-  // A touch screen that did not say so at the start, once it is touched.
+  // A device whose main pointer is a finger (a phone, a tablet); a computer with a touch
+  // screen as well as a mouse, once it is touched.
+  useTouch(matchMedia('(pointer: coarse)').matches);
   addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') useTouch(true); }, true);
 
   // ---- Gamepads (the Gamepad API, read at each key test, so a pad plugged in or out
