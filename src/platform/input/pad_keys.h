@@ -29,10 +29,11 @@ struct PadState {
   std::int32_t stickY = 0;
 };
 
-// How far the stick must lean along an axis before it counts as an arrow held: a quarter
-// of its travel. Below it a stick at rest, which seldom reads exactly 0, holds nothing,
-// and a small lean toward one axis does not hold the other arrow too.
-inline constexpr std::int32_t kPadStickDeadZone = 8192;
+// How far the stick must lean along an axis before it counts as an arrow held: past half
+// its travel, as on the page (which reads the Gamepad API's axes against 0.5). Below it
+// a stick at rest, which seldom reads exactly 0, holds nothing, and a lean toward one
+// axis does not hold the other arrow too.
+inline constexpr std::int32_t kPadStickDeadZone = 16384;
 
 // Whether the pad holds `key`: its d-pad or its stick beyond the dead zone for the
 // arrows, Back for Esc.
