@@ -30,7 +30,8 @@
 #     line naming 2, the largest scale that fits, status 2, showing nothing; --scale fit
 #     opens the window at scale 2, centred;
 #   - F12 writes the window as a 500 x 420 PNG into the Pictures known folder, clear in
-#     the cut-away corners, and prints its path; the flight goes on.
+#     the cut-away corners, with the Day lamp lit and the Night lamp dark, and prints its
+#     path; the flight goes on.
 # Every wait is a bounded number of retries of a condition.
 set -uo pipefail
 app="$1"
@@ -369,6 +370,8 @@ if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
   if [ -n "$unix" ] && [ -f "$unix" ] && [ "$(identify -format '%m %w %h' "$unix" 2>/dev/null)" = "PNG 500 420" ] &&
     [ "$(convert "$unix" -crop 1x1+0+0 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 0 ] &&
     [ "$(convert "$unix" -crop 1x1+250+200 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 255 ] &&
+    [ "$(convert "$unix" -crop 1x1+112+12 -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info: 2>/dev/null)" = "224 224 224" ] &&
+    [ "$(convert "$unix" -crop 1x1+124+25 -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info: 2>/dev/null)" = "64 64 64" ] &&
     [[ "$kept" == *'\Pictures\'* ]]; then
     pass "F12 writes the window as a 500 x 420 PNG into the Pictures folder and prints its path"
   else
