@@ -11,12 +11,12 @@
 # The files are built from HEAD, not from the working tree; uncommitted changes are
 # refused rather than left out silently. Two builds of one commit with the same packages
 # (Debian 12's compilers, CMake, dpkg, zip and help2man) give the same bytes, whatever
-# the folder, the day or the user: every time stamp in them is the commit's time
-# (SOURCE_DATE_EPOCH), the exe has no link time in its header, the archives hold their
-# members in one order with fixed times and owners, and the texts are made in the C
-# locale in UTC (scripts/test.d/80-release.sh checks it). Other versions of those tools may
-# give other bytes. Installs the packages it needs (scripts/packages/) when they are
-# missing.
+# the folder, the time, the time zone or the umask: every time stamp in them is the
+# commit's (SOURCE_DATE_EPOCH), the exe has no link time in its header, the archives
+# hold their members in one order with fixed times, modes and owners, and the texts are
+# made in the C locale in UTC (scripts/test.d/80-release.sh checks it). Other versions
+# of those tools may give other bytes. Installs the packages it needs
+# (scripts/packages/) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dist="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
