@@ -163,6 +163,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
         out << "ended by close at pass " << pass << "\n";
         return 0;
       case ViewerEnd::Stopped:
+      case ViewerEnd::Fault:  // a dropped world; the replay takes no drops
         return 1;
     }
   }

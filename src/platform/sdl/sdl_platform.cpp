@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "base/program_icon.h"
+#include "platform/host/dropped_paths.h"
 #include "platform/pictures/kept_picture.h"
 #include "platform/sdl/x11_pointer.h"
 
@@ -346,6 +348,36 @@ void SdlPlatform::ShowStartupFault(const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr);
 }
 
+void SdlPlatform::ShowMessage(const std::string& text) {
+  // As for the start-up fault, the box runs in a child process that no signal stops;
+  // here a thread of its own takes the ending signals while the box is open, ends the
+  // box and leaves a close request for the program, which then goes on. Once the box is
+  // closed the thread is woken by a signal sent to it alone, and the signals are given
+  // back to SDL's own handling.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  std::atomic<bool> closed{false};
+  std::atomic<bool> ended{false};
+  std::thread watcher([&] {
+    for (;;) {
+      siginfo_t info{};
+      if (sigwaitinfo(&ending, &info) < 0) continue;
+      if (info.si_code == SI_TKILL && info.si_pid == getpid() && closed) return;
+      ended = true;
+      EndChildren();
+    }
+  });
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Dunmarrow", text.c_str(), window_);
+  closed = true;
+  pthread_kill(watcher.native_handle(), SIGTERM);
+  watcher.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (ended) closeAsked_ = true;
+}
+
 std::uint32_t SdlPlatform::Clock() { return SDL_GetTicks(); }
 
 bool SdlPlatform::KeyHeld(Key key) {
@@ -432,9 +464,29 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
     inRound_ = true;
     Flush();
   }
+  if (closeAsked_) {
+    closeAsked_ = false;
+    event = WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0};
+    return true;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
+      case SDL_DROPBEGIN:
+        dropping_.clear();
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          dropping_.push_back(DescribeDroppedPath(e.drop.file));
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_DROPCOMPLETE:
+        if (dropping_.empty()) break;
+        dropped_ = std::move(dropping_);
+        dropping_.clear();
+        event = WindowEvent{WindowEvent::Kind::Drop, 0, 0, 0, 0};
+        return true;
       case SDL_QUIT:
         event = WindowEvent{WindowEvent::Kind::CloseRequest};
         return true;
