@@ -34,15 +34,25 @@ ssize_t WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return :
 int Close(int fd) { return ::close(fd); }
 #endif
 
-// Makes a new file at `path` holding `bytes`, every write and the close checked. Returns
-// 0, or the system's error number once the file is removed again.
-int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+// Marks a write abandoned by its stop check (no system error number is negative).
+constexpr int kStopped = -1;
+
+// Makes a new file at `path` holding `bytes`, every write and the close checked, `stop`
+// asked before each piece and once more before the close. Returns 0, or the system's error number or kStopped once the
+// file is removed again.
+int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                 const DumpStop& stop = nullptr) {
   const int fd = OpenNew(path);
   if (fd < 0) return errno;
   std::size_t done = 0;
   int fault = 0;
-  while (done < bytes.size()) {
-    const auto n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
+  for (;;) {
+    if (stop && stop()) {
+      fault = kStopped;
+      break;
+    }
+    if (done == bytes.size()) break;
+    const auto n = WriteSome(fd, bytes.data() + done, std::min(bytes.size() - done, kDumpPieceBytes));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       fault = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
@@ -82,8 +92,9 @@ bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error
   return true;
 }
 
-bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                   std::string& error) {
+DumpWrite WriteDumpFile(const std::filesystem::path& folder, const std::string& name,
+                        std::span<const std::uint8_t> bytes, std::string& error, const DumpStop& stop) {
+  if (stop && stop()) return DumpWrite::Stopped;
   const std::filesystem::path path = folder / name;
   std::error_code ec;
   const std::filesystem::file_status there = std::filesystem::symlink_status(path, ec);
@@ -93,23 +104,24 @@ bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name,
                        : std::filesystem::is_fifo(there)      ? "a FIFO"
                                                               : "not a regular file";
     error = "cannot write " + path.string() + ": " + what + " is in the way";
-    return false;
+    return DumpWrite::Failed;
   }
   // The temporary name: whatever an earlier run left there is removed (a symbolic link
   // as a link, never what it points to).
   const std::filesystem::path partial = folder / (name + ".partial");
   std::filesystem::remove(partial, ec);
-  if (const int fault = WriteNewFile(partial, bytes)) {
+  if (const int fault = WriteNewFile(partial, bytes, stop)) {
+    if (fault == kStopped) return DumpWrite::Stopped;
     error = "cannot write " + path.string() + ": " + std::strerror(fault);
-    return false;
+    return DumpWrite::Failed;
   }
   std::filesystem::rename(partial, path, ec);
   if (ec) {
     error = "cannot write " + path.string() + ": " + ec.message();
     std::filesystem::remove(partial, ec);
-    return false;
+    return DumpWrite::Failed;
   }
-  return true;
+  return DumpWrite::Written;
 }
 
 }  // namespace dunmarrow::replay
