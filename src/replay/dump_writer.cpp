@@ -41,6 +41,16 @@ PassDumps& DumpWriter::Next() {
   return slots_[handed_ % slots_.size()];
 }
 
+void DumpWriter::SetWindow(PassDumps& dumps, const WindowImage& window) const {
+  if (!writer_.joinable()) {
+    dumps.window = &window;
+    return;
+  }
+  window.Rgb24();  // a pending paint is made here, not on the encoder's thread
+  dumps.copy = window;
+  dumps.window = &dumps.copy;
+}
+
 bool DumpWriter::Hand() {
   if (!writer_.joinable()) {
     if (ended_) return false;
@@ -67,7 +77,7 @@ DumpWriter::Outcome DumpWriter::Finish() {
 
 void DumpWriter::Encode(PassDumps& dumps) {
   if (dumps.window) {
-    dumps.png = WindowPng(dumps.image);
+    dumps.png = WindowPng(*dumps.window);
   } else {
     dumps.png.clear();
   }

@@ -30,9 +30,9 @@ struct PassDumps {
   std::uint64_t pass = 0;
   std::vector<std::uint8_t> frame;  // the BMP file
   std::string state;                // the JSON record
-  bool window = false;              // also the window image, from `image`
-  WindowImage image;
-  std::vector<std::uint8_t> png;  // the window image's file, encoded from `image`
+  const WindowImage* window = nullptr;  // also the window image of this one, when set
+  WindowImage copy;                     // the window as the pass left it, for the threads
+  std::vector<std::uint8_t> png;        // the window image's file, encoded from `window`
 };
 
 class DumpWriter {
@@ -48,6 +48,9 @@ class DumpWriter {
   // The dumps to fill for the next pass: the buffers of an earlier pass, once they are
   // written. Waits while the writer is three passes behind.
   PassDumps& Next();
+  // Sets the window image of `dumps`: the window itself when the dumps are written at
+  // once, else a copy of it.
+  void SetWindow(PassDumps& dumps, const WindowImage& window) const;
   // Hands over what Next gave, filled: written now, or queued for the thread. False when
   // a dump could not be written or the run was stopped (now or earlier): the run ends.
   bool Hand();

@@ -134,11 +134,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
       dumps.pass = pass;
       BackBufferBmp(v.form, dumps.frame);
       dumps.state = StateJson(pass, v.form, v.bytColumnTop, platform.Lamps());
-      dumps.window = options.window;
-      if (options.window) {
-        platform.Window().Rgb24();  // a pending paint is made here, not on the writer's thread
-        dumps.image = platform.Window();
-      }
+      dumps.window = nullptr;
+      if (options.window) writer.SetWindow(dumps, platform.Window());
       if (!writer.Hand()) return false;
     }
     completed = pass;
