@@ -62,7 +62,7 @@ bool DumpWriter::Hand() {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ended_ || (stop_ && stop_())) return false;
+    if (ended_) return false;
     ++handed_;
   }
   changed_.notify_all();

@@ -51,8 +51,9 @@ class DumpWriter {
   // Sets the window image of `dumps`: the window itself when the dumps are written at
   // once, else a copy of it.
   void SetWindow(PassDumps& dumps, const WindowImage& window) const;
-  // Hands over what Next gave, filled: written now, or queued for the thread. False when
-  // a dump could not be written or the run was stopped (now or earlier): the run ends.
+  // Hands over what Next gave, filled: written now, or queued for the threads. False when
+  // a dump could not be written or was stopped (this one, or an earlier one on the
+  // threads): the run ends.
   bool Hand();
 
   struct Outcome {
