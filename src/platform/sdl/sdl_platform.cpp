@@ -4,9 +4,14 @@
 #include <SDL_shape.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -350,32 +355,47 @@ void SdlPlatform::ShowStartupFault(const std::string& text) {
 
 void SdlPlatform::ShowMessage(const std::string& text) {
   // As for the start-up fault, the box runs in a child process that no signal stops;
-  // here a thread of its own takes the ending signals while the box is open, ends the
-  // box and leaves a close request for the program, which then goes on. Once the box is
-  // closed the thread is woken by a signal sent to it alone, and the signals are given
-  // back to SDL's own handling.
+  // here a thread of its own watches for the ending signals while the box is open (a
+  // signalfd, the signals blocked meanwhile), ends the box when one comes and leaves a
+  // close request for the program, which then goes on. Once the box is closed the thread
+  // is told through a pipe, and the signals go back to SDL's own handling; one that came
+  // meanwhile is delivered then.
   sigset_t ending;
   sigemptyset(&ending);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, &ending, &before);
-  std::atomic<bool> closed{false};
+  const int signals = signalfd(-1, &ending, SFD_CLOEXEC);
+  int closedPipe[2] = {-1, -1};
+  const bool watching = signals >= 0 && pipe2(closedPipe, O_CLOEXEC) == 0;
   std::atomic<bool> ended{false};
-  std::thread watcher([&] {
-    for (;;) {
-      siginfo_t info{};
-      if (sigwaitinfo(&ending, &info) < 0) continue;
-      if (info.si_code == SI_TKILL && info.si_pid == getpid() && closed) return;
-      ended = true;
-      EndChildren();
-    }
-  });
+  std::thread watcher;
+  if (watching) {
+    watcher = std::thread([&] {
+      pollfd waits[2] = {{signals, POLLIN, 0}, {closedPipe[0], POLLIN, 0}};
+      while (poll(waits, 2, -1) >= 0 || errno == EINTR) {
+        if (waits[1].revents != 0) return;
+        if (waits[0].revents != 0) {
+          signalfd_siginfo info{};
+          if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            ended = true;
+            EndChildren();
+          }
+        }
+      }
+    });
+  }
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Dunmarrow", text.c_str(), window_);
-  closed = true;
-  pthread_kill(watcher.native_handle(), SIGTERM);
-  watcher.join();
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (watching) {
+    const char done = 1;
+    (void)!write(closedPipe[1], &done, 1);
+    watcher.join();
+  }
+  for (const int fd : {signals, closedPipe[0], closedPipe[1]}) {
+    if (fd >= 0) close(fd);
+  }
   if (ended) closeAsked_ = true;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::uint32_t SdlPlatform::Clock() { return SDL_GetTicks(); }
