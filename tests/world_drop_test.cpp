@@ -58,22 +58,32 @@ TEST(WorldDrop, ADropNamesOneFolderAndTheSevenNamesAsSpelt) {
       {"the seven files", sevenFiles, kSeven, {}},
       {"a folder", {Folder("/w", kSeven)}, kSeven, {}},
       {"names in another case", cameraFiles, camera, {}},
-      {"a folder in another case, with more", {Folder("/w", {"Altitude.JPG", "x.png", "BANNER2.jpg", "interface.jpg",
-                                                              "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg"})},
-       camera, {}},
+      {"a folder in another case, with more",
+       {Folder("/w", {"Altitude.JPG", "x.png", "BANNER2.jpg", "interface.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg",
+                      "banner1.jpg"})},
+       camera,
+       {}},
       {"more files than seven", withExtras, withExtrasNames, {}},
-      {"files of two folders", twoFolders, {},
+      {"files of two folders",
+       twoFolders,
+       {},
        {"the dropped files lie in 2 folders (/w, /v): drop one folder, or the seven pictures of one folder"}},
-      {"a folder and a file", {Folder("/w", kSeven), File("/w", "altitude.jpg")}, {},
+      {"a folder and a file",
+       {Folder("/w", kSeven), File("/w", "altitude.jpg")},
+       {},
        {"a folder was dropped together with other files or folders: drop one folder, or the seven pictures of "
         "one folder"}},
-      {"five files", fiveFiles, {},
+      {"five files",
+       fiveFiles,
+       {},
        {"banner1.jpg (in /w): not among the dropped files", "banner2.jpg (in /w): not among the dropped files"}},
-      {"a folder without two", {Folder("/w", {"interface.jpg", "altitude.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg",
-                                             "banner2.jpg.bak"})},
+      {"a folder without two",
+       {Folder("/w", {"interface.jpg", "altitude.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg.bak"})},
        {},
        {"texture.jpg (in /w): file not found", "banner2.jpg (in /w): file not found"}},
-      {"an empty folder", {Folder("/e", {})}, {},
+      {"an empty folder",
+       {Folder("/e", {})},
+       {},
        {"interface.jpg (in /e): file not found", "altitude.jpg (in /e): file not found",
         "texture.jpg (in /e): file not found", "skyn.jpg (in /e): file not found", "skyd.jpg (in /e): file not found",
         "banner1.jpg (in /e): file not found", "banner2.jpg (in /e): file not found"}},
@@ -227,8 +237,8 @@ TEST(WorldDrop, AnUnfitDropLeavesTheFlightAsItWasAndTellsEveryFault) {
   EXPECT_EQ(dropped.platform.LiveDcs(), plain.platform.LiveDcs());
 
   ASSERT_EQ(dropped.unfit.size(), 2u);
-  const std::string banner =
-      "banner1.jpg (in " + spoilt.Path() + "): first banner is 300 x 58; it must be 360 pixels wide and at least 58 rows high";
+  const std::string banner = "banner1.jpg (in " + spoilt.Path() +
+                             "): first banner is 300 x 58; it must be 360 pixels wide and at least 58 rows high";
   EXPECT_EQ(dropped.unfit[0].Lines(),
             (std::vector<std::string>{"skyn.jpg (in " + spoilt.Path() + "): not among the dropped files", banner}));
   EXPECT_EQ(dropped.unfit[1].Lines(),
@@ -260,8 +270,8 @@ TEST(WorldDrop, AFitDropRestartsTheFlightOnTheNewPictures) {
   const std::size_t bitmapsBefore = flight.platform.LiveBitmaps();
 
   std::vector<DroppedPath> drop;
-  for (const char* n : {"interface.jpg", "Altitude.JPG", "TEXTURE.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg",
-                               "banner2.jpg"}) {
+  for (const char* n :
+       {"interface.jpg", "Altitude.JPG", "TEXTURE.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"}) {
     drop.push_back(File(second.Path(), n));
   }
   flight.platform.PushDrop(drop);

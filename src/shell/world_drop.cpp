@@ -8,8 +8,8 @@
 namespace dunmarrow {
 namespace {
 
-constexpr PictureRole kRoles[] = {PictureRole::Skin,   PictureRole::HeightMap, PictureRole::ColourMap,
-                                  PictureRole::NightSky, PictureRole::DaySky,  PictureRole::Banner1,
+constexpr PictureRole kRoles[] = {PictureRole::Skin,     PictureRole::HeightMap, PictureRole::ColourMap,
+                                  PictureRole::NightSky, PictureRole::DaySky,    PictureRole::Banner1,
                                   PictureRole::Banner2};
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -84,8 +84,8 @@ DroppedWorld ChooseDroppedWorld(const std::vector<DroppedPath>& dropped) {
     if (folders.size() > 1) {
       std::string list;
       for (const std::string& f : folders) list += (list.empty() ? "" : ", ") + f;
-      return Unfit({}, "the dropped files lie in " + std::to_string(folders.size()) + " folders (" + list +
-                           "): " + kOneWorld);
+      return Unfit(
+          {}, "the dropped files lie in " + std::to_string(folders.size()) + " folders (" + list + "): " + kOneWorld);
     }
   }
 

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   // A world dropped on the window that cannot be flown: each fault on standard error, and
   // all of them in a box; the flight goes on.
   viewer.showUnfitDrop = [&platform](const UnfitDrop& drop) {
-    for (const std::string& line : drop.Lines()) std::fprintf(stderr, "dunmarrow: cannot fly the dropped world: %s\n", line.c_str());
+    for (const std::string& line : drop.Lines())
+      std::fprintf(stderr, "dunmarrow: cannot fly the dropped world: %s\n", line.c_str());
     platform.ShowMessage(DropFaultBoxText(drop));
   };
   auto cannotStart = [&platform](const StartupFault& fault) {

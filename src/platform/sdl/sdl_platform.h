@@ -116,9 +116,9 @@ class SdlPlatform final : public SoftwarePlatform {
   std::int16_t buttonsHeld_ = 0;  // sum of the button values held, as the events tell
   Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
   bool eventCursorKnown_ = false;
-  std::vector<DroppedPath> dropping_;  // the paths of a drop still coming
-  std::vector<DroppedPath> dropped_;   // of the Drop event handed out last
-  bool closeAsked_ = false;            // an ending signal came while the message box was open
+  std::vector<DroppedPath> dropping_;           // the paths of a drop still coming
+  std::vector<DroppedPath> dropped_;            // of the Drop event handed out last
+  bool closeAsked_ = false;                     // an ending signal came while the message box was open
   bool padsReady_ = false;                      // SDL's game controller support started
   std::vector<_SDL_GameController*> openPads_;  // in the order they were plugged in
   std::vector<PadState> pads_;                  // what they held at the last round's end
