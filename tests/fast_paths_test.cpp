@@ -14,6 +14,7 @@
 #include "assets/water.h"
 #include "base/arithmetic.h"
 #include "fixtures/memory_world.h"
+#include "fixtures/test_support.h"
 #include "render/half_columns.h"
 #include "render/terrain_caster.h"
 #include "render/terrain_caster_fast.h"
@@ -22,6 +23,7 @@
 namespace dunmarrow {
 namespace {
 
+using testing::kViewBytes;
 using testing::MemoryWorld;
 
 std::vector<CastKind> FastKinds() {
@@ -277,6 +279,7 @@ TEST(FastPaths, TheFillOfTheHalfColumnsIsThePlainFill) {
     FillHalfColumns(w.form(), buffer, tops);
     const std::vector<Byte> plain(buffer.begin(), buffer.end());
     for (CastKind kind : FastKinds()) {
+      ASSERT_NE(ChooseCastKind(w.form(), buffer, kind), CastKind::Plain) << "the fast fill runs for this world";
       std::copy(start.begin(), start.end(), buffer.begin());
       FillHalfColumnsFast(w.form(), buffer, tops, kind);
       const std::string diff = Difference(plain, std::vector<Byte>(buffer.begin(), buffer.end()), tops, tops);

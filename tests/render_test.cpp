@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fixtures/memory_world.h"
+#include "fixtures/test_support.h"
 #include "render/banner.h"
 #include "render/half_columns.h"
 #include "render/render_frame.h"
@@ -16,6 +17,7 @@ namespace dunmarrow {
 namespace {
 
 using testing::MemoryWorld;
+using testing::RenderFrame;
 using testing::SkyPixel;
 
 std::array<Byte, 3> At(MemoryWorld& w, Long c, Long r) {

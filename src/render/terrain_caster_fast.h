@@ -13,6 +13,7 @@
 
 #include "base/frm_terrain.h"
 #include "render/back_buffer.h"
+#include "render/cast_rules.h"
 #include "render/terrain_caster.h"
 
 namespace dunmarrow {
@@ -30,10 +31,15 @@ CastKind BestCastKind();
 using ColumnSteps = std::array<ColumnStep, static_cast<std::size_t>(kViewWidth)>;
 
 // Whether the fast path may draw this frame: a map side that is a power of two from 2 to
-// 8192 with arrays that cover it, a 480-column buffer at least 181 rows high, a finite
+// kLargestMap with arrays that cover it, a 480-column buffer at least kFastRows high, a finite
 // camera within 2^30 cells of the origin (so that every sample position converts to a
 // Long without clamping), and water tables as CollectWaterCells makes them.
 bool FastCastFits(const frmTerrain& form, std::span<const Byte> buffer);
+
+// The one choice between the fast path and the plain twins: the kind a frame is drawn
+// with when `asked` is asked for. Plain when asked for it, when this processor does not
+// run the kind, or when FastCastFits says no; else the kind (Best resolved).
+CastKind ChooseCastKind(const frmTerrain& form, std::span<const Byte> buffer, CastKind asked);
 
 // Casts columns exactly as CastTerrain casts them, with the directions `steps` (those
 // ColumnDirection gives for the frame's heading): the cast columns (the n-th is column
@@ -62,12 +68,5 @@ struct HitRows {
 };
 HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind);
 
-// The number of columns a frame casts: 480, or 240 in half-column mode.
-Long CastColumns(const frmTerrain& form);
-
-// FillHalfColumns (render/half_columns.h) with whole rows of sixteen bytes at a time: the
-// same bytes. The means are computed, not looked up; they equal bytAverage entry for entry.
-void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop,
-                         CastKind kind = CastKind::Best);
 
 }  // namespace dunmarrow

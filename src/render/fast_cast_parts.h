@@ -1,0 +1,87 @@
+// What the fast cast's dispatch (terrain_caster_fast.cpp) shares with its kinds (the
+// eight-lane kind in terrain_caster_avx2.cpp): the per-step tables, what one call shares
+// between its columns, and the rows of a hit settled in double. Only the fast cast's own
+// files include it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/frm_terrain.h"
+#include "render/cast_rules.h"
+#include "render/terrain_caster_fast.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define DUNMARROW_FAST_CAST 1
+#endif
+
+namespace dunmarrow::fast_cast {
+
+// Shortcuts 3 and 4: what every column shares, step by step.
+struct StepTables {
+  std::array<Single, kSteps> gap{};               // sngRowGap at step k
+  std::array<double, kSteps> inverseGap{};        // 1 / gap, for the estimate of shortcut 5
+  std::array<Single, kSteps> inverseGapSingle{};  // the same as Singles, for the lanes
+  std::array<Single, kSteps> sight{};             // sngRayHeight at step k before any hit
+  Single slope = 0;                               // sngRaySlope before any hit
+  Integer firstHit = 0;                           // the first step whose line of sight lies below 255
+  std::array<Single, kSteps> nightShade{};        // sngShade without the spotlight
+  std::array<Byte, kSteps> haze{};                // bytHaze
+  std::vector<Single> spotShade;                  // sngShade with the spotlight, at g * kSteps + k
+  std::vector<Byte> nightBlueGreen;               // a blue or green byte b shaded at step k, at k * 256 + b
+  std::vector<Byte> nightRed;                     // a red byte likewise
+};
+
+// The tables, built once by the plain twin's own functions.
+const StepTables& Tables();
+
+// What one call shares between its columns.
+struct Frame {
+  const Byte* height = nullptr;
+  const Byte* colour = nullptr;
+  Byte* pixels = nullptr;
+  Long rowBytes = 0;
+  Long rows = 0;
+  int shift = 0;
+  Long mask = 0;
+  Long cells = 0;
+  const Integer* waterSlot = nullptr;  // null when no cell of height 0 can stand above 0
+  alignas(32) std::array<std::int32_t, kWaterSlots> wave{};
+  Lighting lighting = Lighting::Day;
+  Long columnStep = 1;
+  Single camX = 0;
+  Single camY = 0;
+  alignas(32) std::array<Single, kViewWidth> stepX{};  // by cast column
+  alignas(32) std::array<Single, kViewWidth> stepY{};
+};
+
+// Shortcut 5: the smallest j >= 1 with H + j * G > h, for h > H and G > 0.
+inline Long RowsAtHit(double h, double sight, double gap, double inverseGap) {
+  Long j = static_cast<Long>((h - sight) * inverseGap) + 1;
+  if (!(sight + j * gap > h)) {
+    ++j;
+  } else if (sight + (j - 1) * gap > h) {
+    --j;
+  }
+  return j;
+}
+
+// Shortcut 5 in double: the rows of a hit of height h at step kk and the line of sight
+// after them, H + j * G (exact in double) stored as a Single.
+inline HitRows RowsAtHitInDouble(double h, Single sight, const StepTables& t, std::size_t kk) {
+  const double gap = t.gap[kk];
+  const Long rows = RowsAtHit(h, sight, gap, t.inverseGap[kk]);
+  return HitRows{rows, static_cast<Single>(static_cast<double>(sight) + rows * gap)};
+}
+
+#if defined(DUNMARROW_FAST_CAST)
+// The eight-lane kind (terrain_caster_avx2.cpp): whether the processor runs it; the cast
+// columns from `first` by pairs of groups of eight while a pair fits before `end`,
+// returning the first column it left; and the rows of one hit as its lanes settle them.
+bool HasAvx2();
+Long CastPairsAvx2(const Frame& f, const StepTables& t, Long first, Long end, ColumnTops columnTop);
+HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, std::size_t kk);
+#endif
+
+}  // namespace dunmarrow::fast_cast
