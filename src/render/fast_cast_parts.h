@@ -1,7 +1,8 @@
 // What the fast cast's dispatch (terrain_caster_fast.cpp) shares with its kinds (the
-// eight-lane kind in terrain_caster_avx2.cpp): the per-step tables, what one call shares
-// between its columns, and the rows of a hit settled in double. Only the fast cast's own
-// files include it.
+// eight-lane kind in terrain_caster_avx2.cpp, the four-lane WebAssembly kind in
+// terrain_caster_simd128.cpp): the per-step tables, what one call shares between its
+// columns, the height of a cell, and the rows of a hit settled in double. Only the fast
+// cast's own files include it.
 #pragma once
 
 #include <array>
@@ -12,8 +13,16 @@
 #include "render/cast_rules.h"
 #include "render/terrain_caster_fast.h"
 
+// The fast path runs on x86-64 (the one-column kind on SSE2, the eight-lane kind on AVX2)
+// and in WebAssembly built with SIMD (the one-column kind and the four-lane kind). A
+// WebAssembly build without SIMD, like any other, draws with the plain twins.
 #if defined(__x86_64__) || defined(_M_X64)
 #define DUNMARROW_FAST_CAST 1
+#define DUNMARROW_FAST_CAST_X86 1
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define DUNMARROW_FAST_CAST 1
+#define DUNMARROW_FAST_CAST_SIMD128 1
 #endif
 
 namespace dunmarrow::fast_cast {
@@ -56,6 +65,27 @@ struct Frame {
   alignas(32) std::array<Single, kViewWidth> stepY{};
 };
 
+#if defined(DUNMARROW_FAST_CAST)
+// Shortcut 1: a sample position rounded half to even, |v| < 2^31 (cvtss2si; in
+// WebAssembly f32.nearest, which rounds half to even, then an exact conversion).
+inline Long RoundSample(Single v) {
+#if defined(DUNMARROW_FAST_CAST_X86)
+  return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+  return static_cast<Long>(__builtin_rintf(v));
+#endif
+}
+#endif
+
+// The height of map cell n as the fast kinds read it, shortcut 7 taken. This look-up is
+// written again on purpose beside SeenHeight (assets/water.h), which the plain twin calls:
+// the twin test holds one to the other. (The eight-lane kind states it in its lanes.)
+inline Long CellHeight(const Frame& f, Long n) {
+  const Long h = f.height[n];
+  if (h == 0 && f.waterSlot) return f.wave[static_cast<std::size_t>(f.waterSlot[n >> kWaterBlockShift])];
+  return h;
+}
+
 // Shortcut 5: the smallest j >= 1 with H + j * G > h, for h > H and G > 0.
 inline Long RowsAtHit(double h, double sight, double gap, double inverseGap) {
   Long j = static_cast<Long>((h - sight) * inverseGap) + 1;
@@ -82,6 +112,11 @@ inline HitRows RowsAtHitInDouble(double h, Single sight, const StepTables& t, st
 bool HasAvx2();
 Long CastPairsAvx2(const Frame& f, const StepTables& t, Long first, Long end, ColumnTops columnTop);
 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, std::size_t kk);
+#endif
+#if defined(DUNMARROW_FAST_CAST_SIMD128)
+// The four-lane kind (terrain_caster_simd128.cpp), likewise, by pairs of groups of four.
+Long CastPairsSimd128(const Frame& f, const StepTables& t, Long first, Long end, ColumnTops columnTop);
+HitRows RowsAtHitSimd128(Byte h, Single sight, const StepTables& t, std::size_t kk);
 #endif
 
 }  // namespace dunmarrow::fast_cast

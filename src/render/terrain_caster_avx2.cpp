@@ -19,9 +19,7 @@
 
 #include "render/fast_cast_parts.h"
 
-#if defined(DUNMARROW_FAST_CAST)
-
-#include <immintrin.h>
+#if defined(DUNMARROW_FAST_CAST_X86)
 
 #define DUNMARROW_AVX2 __attribute__((target("avx2,fma")))
 

@@ -48,10 +48,6 @@
 
 #include "render/fast_cast_parts.h"
 
-#if defined(DUNMARROW_FAST_CAST)
-#include <immintrin.h>
-#endif
-
 namespace dunmarrow {
 
 bool FastCastFits(const frmTerrain& form, std::span<const Byte> buffer) {
@@ -193,13 +189,10 @@ void CastColumnBaseline(const Frame& f, const StepTables& t, Long cast, ColumnTo
   Long row = 0;
   Byte* column = f.pixels + 3 * static_cast<std::size_t>(g);
   for (Integer k = t.firstHit; k < kSteps; ++k) {
-    const Long x = _mm_cvtss_si32(_mm_set_ss(rayX)) & f.mask;
-    const Long y = _mm_cvtss_si32(_mm_set_ss(rayY)) & f.mask;
+    const Long x = fast_cast::RoundSample(rayX) & f.mask;
+    const Long y = fast_cast::RoundSample(rayY) & f.mask;
     const Long n = (y << f.shift) + x;
-    // The water's look-up, written again on purpose beside SeenHeight (assets/water.h),
-    // which the plain twin calls: shortcut 7 leaves it out before the first water step.
-    Long h = f.height[n];
-    if (h == 0 && f.waterSlot) h = f.wave[static_cast<std::size_t>(f.waterSlot[n >> kWaterBlockShift])];
+    const Long h = fast_cast::CellHeight(f, n);
     if (static_cast<Single>(h) > sight) {
       // One column at a time the plain twin's row loop is as quick as the closed form
       // (a hit covers two rows on average): the same additions in double, the loop of
@@ -229,16 +222,45 @@ void CastColumnBaseline(const Frame& f, const StepTables& t, Long cast, ColumnTo
 
 }  // namespace
 
-bool CastKindAvailable(CastKind kind) { return kind != CastKind::Avx2 || fast_cast::HasAvx2(); }
+bool CastKindAvailable(CastKind kind) {
+  switch (kind) {
+    case CastKind::Avx2:
+#if defined(DUNMARROW_FAST_CAST_X86)
+      return fast_cast::HasAvx2();
+#else
+      return false;
+#endif
+    case CastKind::Simd128:
+#if defined(DUNMARROW_FAST_CAST_SIMD128)
+      return true;
+#else
+      return false;
+#endif
+    default:
+      return true;
+  }
+}
 
 HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
   const StepTables& t = fast_cast::Tables();
   const std::size_t kk = static_cast<std::size_t>(k);
   if (kind == CastKind::Best) kind = BestCastKind();
+#if defined(DUNMARROW_FAST_CAST_X86)
   if (kind == CastKind::Avx2 && fast_cast::HasAvx2()) return fast_cast::RowsAtHitAvx2(h, sight, t, kk);
+#endif
+#if defined(DUNMARROW_FAST_CAST_SIMD128)
+  if (kind == CastKind::Simd128) return fast_cast::RowsAtHitSimd128(h, sight, t, kk);
+#endif
   return fast_cast::RowsAtHitInDouble(h, sight, t, kk);
 }
-CastKind BestCastKind() { return fast_cast::HasAvx2() ? CastKind::Avx2 : CastKind::Baseline; }
+
+CastKind BestCastKind() {
+#if defined(DUNMARROW_FAST_CAST_X86)
+  return fast_cast::HasAvx2() ? CastKind::Avx2 : CastKind::Baseline;
+#else
+  return CastKind::Simd128;
+#endif
+}
 
 #else  // no fast path on this processor: the plain twins
 
@@ -270,7 +292,12 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
     Long c = block;
 #if defined(DUNMARROW_FAST_CAST)
     if (kind != CastKind::Plain) {
+#if defined(DUNMARROW_FAST_CAST_X86)
       if (kind == CastKind::Avx2) c = fast_cast::CastPairsAvx2(f, t, c, blockEnd, columnTop);
+#endif
+#if defined(DUNMARROW_FAST_CAST_SIMD128)
+      if (kind == CastKind::Simd128) c = fast_cast::CastPairsSimd128(f, t, c, blockEnd, columnTop);
+#endif
       for (; c < blockEnd; ++c) CastColumnBaseline(f, t, c, columnTop);
       continue;
     }

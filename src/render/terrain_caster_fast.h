@@ -1,11 +1,13 @@
 // The terrain stage's fast path: the same bytes as CastTerrain (render/terrain_caster.h),
 // the plain twin that states the rules, in a fraction of the time. It is chosen at run
 // time: eight columns at a time with AVX2 where the processor has it, one column at a
-// time with the x86-64 baseline (SSE2) elsewhere, and the plain twin itself on other
-// processors or for a frame outside the fast path's proven range (FastCastFits).
+// time with the x86-64 baseline (SSE2) elsewhere, four columns at a time in the
+// WebAssembly build made with SIMD, and the plain twin itself on other processors and
+// builds or for a frame outside the fast path's proven range (FastCastFits).
 //
 // Why the shortcuts give exactly the plain twin's bytes is argued where each is taken, in
-// terrain_caster_fast.cpp. tests/fast_paths_test.cpp flies both side by side.
+// terrain_caster_fast.cpp and the kinds' own files. tests/fast_paths_test.cpp flies both
+// side by side.
 #pragma once
 
 #include <array>
@@ -18,9 +20,10 @@
 
 namespace dunmarrow {
 
-// The ways the terrain can be cast. Plain is CastTerrain; Baseline and Avx2 are the fast
-// path's two kinds; Best is the fastest this processor runs.
-enum class CastKind : std::uint8_t { Plain, Baseline, Avx2, Best };
+// The ways the terrain can be cast. Plain is CastTerrain; Baseline (one column at a time),
+// Avx2 (eight columns, x86-64) and Simd128 (four columns, WebAssembly SIMD) are the fast
+// path's kinds; Best is the fastest this processor runs.
+enum class CastKind : std::uint8_t { Plain, Baseline, Avx2, Simd128, Best };
 
 // Whether this build and processor run a kind (Plain and Best always).
 bool CastKindAvailable(CastKind kind);
@@ -58,10 +61,10 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
 // cell of height h above the line of sight `sight` at step k (13 to 128) covers that row
 // and every further row whose line of sight (sight plus a multiple of the step's row gap)
 // it still reaches; and the line of sight after those rows, stored as a Single. Baseline:
-// in double; Avx2: in eight Single lanes (settled in double where they leave it open).
-// Exposed for the test of its extreme cases. Best stands for BestCastKind(); every kind
-// but Avx2 on a processor with AVX2 (so Avx2 without it too) gives the Baseline result;
-// a build with no fast path (not x86-64) gives no rows for any kind.
+// in double; Avx2: in eight Single lanes (settled in double where they leave it open);
+// Simd128: in double lanes, two at a time. Exposed for the test of its extreme cases.
+// Best stands for BestCastKind(); a kind this build and processor do not run gives the
+// Baseline result; a build with no fast path gives no rows for any kind.
 struct HitRows {
   Long rows = 0;
   Single sight = 0;
