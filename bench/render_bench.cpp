@@ -12,6 +12,11 @@
 //   Load       the whole start (seven pictures decoded and checked, tables built) beside
 //   DecodeOnly the seven JPEGs decoded and nothing else
 //   WindowPng  one window image encoded as the replay tool writes it
+//   FrameFloor the bytes of one frame's back buffer set (memset, op 0) and copied
+//              (memcpy, op 1): the memory floor to set a day frame beside
+//   PresentSky the sky stage and the present (red/blue swap into the window image), op 0,
+//              beside memcpy of the same bytes (the sky's 300 rows and the whole buffer),
+//              op 1
 //
 //   ./dunmarrow-bench                          every case
 //   ./dunmarrow-bench --benchmark_filter=Frame/lighting:1
@@ -31,6 +36,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/pictures/picture_decoder.h"
 #include "render/render_frame.h"
+#include "render/sky.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
@@ -237,6 +243,57 @@ void WindowPng(benchmark::State& state) {
   }
 }
 BENCHMARK(WindowPng)->Unit(benchmark::kMillisecond);
+
+// The floor of a frame: its back buffer's bytes set, or copied from another buffer.
+void FrameFloor(benchmark::State& state) {
+  const std::size_t bytes = BufferSize(kViewWidth, kViewHeight);
+  std::vector<Byte> from(bytes, 0x5A), to(bytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      std::memset(to.data(), static_cast<int>(state.iterations() & 0xFF), bytes);
+    } else {
+      std::memcpy(to.data(), from.data(), bytes);
+    }
+    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(FrameFloor)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The sky stage and the present of a day frame (stages 2 and 6), or memcpy of what they
+// move: the sky's rows into the buffer and the buffer into the window image.
+void PresentSky(benchmark::State& state) {
+  Loaded* world = World(MapKind::Default);
+  if (!world) {
+    state.SkipWithError("the default pictures are not beside the benchmark");
+    return;
+  }
+  frmTerrain& f = world->viewer.form;
+  SetInitialValues(f);
+  f.lngFrame = 360;
+  const std::size_t skyBytes = BufferSize(kViewWidth, kSkyRows);
+  const std::size_t frameBytes = BufferSize(f);
+  std::vector<Byte> sky(skyBytes, 0x33), buffer(frameBytes, 0), window(frameBytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      f.lngHeading += 1;  // the sky's strip moves on, and now and then crosses its seam
+      DrawSky(f, world->platform);
+      const auto& h = f.bmiBuffer.bmiHeader;
+      world->platform.BitBlt(world->platform.WindowDc(), kView.left, kView.top, h.biWidth, h.biHeight, f.hdcBuffer, 0,
+                             0);
+      benchmark::DoNotOptimize(f.lngBufferBits[1000]);
+    } else {
+      std::memcpy(buffer.data(), sky.data(), skyBytes);
+      std::memcpy(window.data(), buffer.data(), frameBytes);
+      benchmark::ClobberMemory();
+      benchmark::DoNotOptimize(window.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(skyBytes + frameBytes));
+}
+BENCHMARK(PresentSky)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dunmarrow
