@@ -4,7 +4,8 @@
 //   Frame      one frame (RenderFrame: sky, terrain, half columns, present) along a fixed
 //              flight, by lighting, half columns, map (512: the default world; 8192: the
 //              default world tiled 16 x 16) and caster (0 plain twin, 1 fast path, 2 the
-//              fast path's baseline kind, which runs where AVX2 does not);
+//              fast path's baseline kind, which runs where AVX2 does not, 3 its eight-lane
+//              kind, which runs where AVX-512 does not);
 //              threads: the cast split over that many threads
 //   Terrain    the cast and the fill alone, day, full columns (threads as for Frame)
 //   Pass       a whole pass of the frame loop (meter, water, camera, frame) on the default
@@ -89,6 +90,22 @@ constexpr int kDay = static_cast<int>(Lighting::Day);
 constexpr int kNight = static_cast<int>(Lighting::Night);
 constexpr int kSpotlight = static_cast<int>(Lighting::Spotlight);
 
+// The caster a case's argument names: 0 the plain twin, 1 the fast path (Best), 2 its
+// baseline kind, 3 its eight-lane kind (beside the sixteen-lane one that Best is where
+// the processor has AVX-512).
+CastKind KindOf(std::int64_t fast) {
+  switch (fast) {
+    case 0:
+      return CastKind::Plain;
+    case 2:
+      return CastKind::Baseline;
+    case 3:
+      return CastKind::Avx2;
+    default:
+      return CastKind::Best;
+  }
+}
+
 // The flight: the start position, turning slowly right, 600 frames (past the banners).
 void Frame(benchmark::State& state) {
   Loaded* world = World(state.range(2) == 8192 ? MapKind::Tiled8192 : MapKind::Default);
@@ -103,7 +120,7 @@ void Frame(benchmark::State& state) {
   f.blnHalfColumns = state.range(1) != 0;
   f.lngFrame = 360;  // the banner's cost is measured on its own
   TerrainStage terrain;
-  terrain.SetKind(state.range(3) == 0 ? CastKind::Plain : state.range(3) == 1 ? CastKind::Best : CastKind::Baseline);
+  terrain.SetKind(KindOf(state.range(3)));
   terrain.SetThreads(static_cast<int>(state.range(4)));
   // The flight restarts from here every 600 frames: only the camera moves.
   const Single startX = f.sngCamX;
@@ -130,7 +147,7 @@ void FrameCases(benchmark::internal::Benchmark* b) {
   for (int map : {512, 8192}) {
     for (int lighting : {kDay, kNight, kSpotlight}) {
       for (int half : {0, 1}) {
-        for (int fast : {0, 1, 2}) b->Args({lighting, half, map, fast, 1});
+        for (int fast : {0, 1, 2, 3}) b->Args({lighting, half, map, fast, 1});
       }
     }
   }
@@ -148,7 +165,7 @@ void Terrain(benchmark::State& state) {
   SetInitialValues(f);
   f.blnHalfColumns = false;
   TerrainStage terrain;
-  terrain.SetKind(state.range(0) == 0 ? CastKind::Plain : CastKind::Best);
+  terrain.SetKind(KindOf(state.range(0)));
   terrain.SetThreads(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     f.lngHeading += 1;
@@ -156,7 +173,7 @@ void Terrain(benchmark::State& state) {
     benchmark::DoNotOptimize(f.lngBufferBits[1000]);
   }
 }
-BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
 // A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
 // the waves moving.

@@ -28,7 +28,7 @@ using testing::MemoryWorld;
 
 std::vector<CastKind> FastKinds() {
   std::vector<CastKind> kinds;
-  for (CastKind k : {CastKind::Baseline, CastKind::Avx2, CastKind::Simd128}) {
+  for (CastKind k : {CastKind::Baseline, CastKind::Avx2, CastKind::Simd128, CastKind::Avx512}) {
     if (CastKindAvailable(k)) kinds.push_back(k);
   }
   return kinds;
@@ -51,6 +51,8 @@ const char* KindName(CastKind k) {
       return "avx2";
     case CastKind::Simd128:
       return "simd128";
+    case CastKind::Avx512:
+      return "avx512";
     case CastKind::Best:
       return "best";
   }

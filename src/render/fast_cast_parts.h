@@ -1,5 +1,6 @@
 // What the fast cast's dispatch (terrain_caster_fast.cpp) shares with its kinds (the
-// eight-lane kind in terrain_caster_avx2.cpp, the four-lane WebAssembly kind in
+// eight-lane kind in terrain_caster_avx2.cpp, the sixteen-lane kind in
+// terrain_caster_avx512.cpp, the four-lane WebAssembly kind in
 // terrain_caster_simd128.cpp): the per-step tables, what one call shares between its
 // columns, the height of a cell, and the rows of a hit settled in double. Only the fast
 // cast's own files include it.
@@ -112,6 +113,17 @@ inline HitRows RowsAtHitInDouble(double h, Single sight, const StepTables& t, st
 bool HasAvx2();
 Long CastPairsAvx2(const Frame& f, const StepTables& t, Long first, Long end, ColumnTops columnTop);
 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, std::size_t kk);
+// The rows of scratch columns (eight of them, from cast column firstCast, each up to its
+// own top) into the buffer, as the eight-lane kind stores its groups; the sixteen-lane
+// kind stores its halves so.
+inline constexpr int kScratchRows = 192;  // rows 0 to kHighestRow, and the eight of a store from kMostRows
+void CopyScratchOutAvx2(const Frame& f, Long firstCast, const std::uint32_t (*scratch)[kScratchRows],
+                        const std::int32_t* top);
+// The sixteen-lane kind (terrain_caster_avx512.cpp), likewise, by pairs of groups of
+// sixteen.
+bool HasAvx512();
+Long CastPairsAvx512(const Frame& f, const StepTables& t, Long first, Long end, ColumnTops columnTop);
+HitRows RowsAtHitAvx512(Byte h, Single sight, const StepTables& t, std::size_t kk);
 #endif
 #if defined(DUNMARROW_FAST_CAST_SIMD128)
 // The four-lane kind (terrain_caster_simd128.cpp), likewise, by pairs of groups of four.

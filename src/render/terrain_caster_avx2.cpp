@@ -78,7 +78,6 @@ DUNMARROW_AVX2 inline __m256i ShadeBytes8(__m256i bytes, __m256 shade, __m256d h
 // byte per row), where a hit stores eight rows at once whatever it covers: the rows above
 // it are drawn over by the next hit or lie above the column's top and are never copied.
 // At the end the columns go to the buffer row by row.
-constexpr int kScratchRows = 192;  // rows 0 to kHighestRow, and the eight of a store from kMostRows
 constexpr int kLastScratchRow = kScratchRows - 8;
 static_assert(kLastScratchRow >= kMostRows, "a store of eight rows from any row a column reaches fits");
 
@@ -297,6 +296,11 @@ DUNMARROW_AVX2 inline void FinishLanes(const Frame& f, const Lanes& g, ColumnTop
 }
 
 }  // namespace
+
+DUNMARROW_AVX2 void CopyScratchOutAvx2(const Frame& f, Long firstCast, const std::uint32_t (*scratch)[kScratchRows],
+                                        const std::int32_t* top) {
+  CopyScratchOut(f, firstCast, scratch, top);
+}
 
 // RowsAtHit8 for one hit in all eight lanes, settled as StepLanes settles open lanes.
 DUNMARROW_AVX2 HitRows RowsAtHitAvx2(Byte h, Single sight, const StepTables& t, std::size_t kk) {

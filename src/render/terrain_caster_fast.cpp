@@ -32,7 +32,8 @@
 //     The quotient is estimated with a precomputed 1 / G (an error far below one row) and
 //     put right by one exact test on each side. The slope and height are then stored as
 //     Singles exactly as the plain loop stores them.
-//  6. Eight columns at once: see terrain_caster_avx2.cpp.
+//  6. Eight columns at once: see terrain_caster_avx2.cpp (and sixteen at once,
+//     terrain_caster_avx512.cpp).
 //  7. Water. A cell of height 0 stands at bytWaterNow of its block's slot (SeenHeight);
 //     when every slot stands at 0 (before the first water step) that is the picture's 0,
 //     and the look-up is left out.
@@ -230,6 +231,12 @@ bool CastKindAvailable(CastKind kind) {
 #else
       return false;
 #endif
+    case CastKind::Avx512:
+#if defined(DUNMARROW_FAST_CAST_X86)
+      return fast_cast::HasAvx512();
+#else
+      return false;
+#endif
     case CastKind::Simd128:
 #if defined(DUNMARROW_FAST_CAST_SIMD128)
       return true;
@@ -247,6 +254,7 @@ HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
   if (kind == CastKind::Best) kind = BestCastKind();
 #if defined(DUNMARROW_FAST_CAST_X86)
   if (kind == CastKind::Avx2 && fast_cast::HasAvx2()) return fast_cast::RowsAtHitAvx2(h, sight, t, kk);
+  if (kind == CastKind::Avx512 && fast_cast::HasAvx512()) return fast_cast::RowsAtHitAvx512(h, sight, t, kk);
 #endif
 #if defined(DUNMARROW_FAST_CAST_SIMD128)
   if (kind == CastKind::Simd128) return fast_cast::RowsAtHitSimd128(h, sight, t, kk);
@@ -256,6 +264,7 @@ HitRows FastHitRows(Byte h, Single sight, Integer k, CastKind kind) {
 
 CastKind BestCastKind() {
 #if defined(DUNMARROW_FAST_CAST_X86)
+  if (fast_cast::HasAvx512()) return CastKind::Avx512;
   return fast_cast::HasAvx2() ? CastKind::Avx2 : CastKind::Baseline;
 #else
   return CastKind::Simd128;
@@ -293,7 +302,10 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
 #if defined(DUNMARROW_FAST_CAST)
     if (kind != CastKind::Plain) {
 #if defined(DUNMARROW_FAST_CAST_X86)
-      if (kind == CastKind::Avx2) c = fast_cast::CastPairsAvx2(f, t, c, blockEnd, columnTop);
+      // Sixteen-lane pairs take 32 columns, a whole block, but the last block of a
+      // half-column frame holds 16: the eight-lane kind casts those.
+      if (kind == CastKind::Avx512) c = fast_cast::CastPairsAvx512(f, t, c, blockEnd, columnTop);
+      if (kind == CastKind::Avx2 || kind == CastKind::Avx512) c = fast_cast::CastPairsAvx2(f, t, c, blockEnd, columnTop);
 #endif
 #if defined(DUNMARROW_FAST_CAST_SIMD128)
       if (kind == CastKind::Simd128) c = fast_cast::CastPairsSimd128(f, t, c, blockEnd, columnTop);

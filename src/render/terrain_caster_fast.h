@@ -1,6 +1,7 @@
 // The terrain stage's fast path: the same bytes as CastTerrain (render/terrain_caster.h),
 // the plain twin that states the rules, in a fraction of the time. It is chosen at run
-// time: eight columns at a time with AVX2 where the processor has it, one column at a
+// time: sixteen columns at a time with AVX-512 where the processor has it, eight with
+// AVX2 where it has that, one column at a
 // time with the x86-64 baseline (SSE2) elsewhere, four columns at a time in the
 // WebAssembly build made with SIMD, and the plain twin itself on other processors and
 // builds or for a frame outside the fast path's proven range (FastCastFits).
@@ -21,9 +22,9 @@
 namespace dunmarrow {
 
 // The ways the terrain can be cast. Plain is CastTerrain; Baseline (one column at a time),
-// Avx2 (eight columns, x86-64) and Simd128 (four columns, WebAssembly SIMD) are the fast
-// path's kinds; Best is the fastest this processor runs.
-enum class CastKind : std::uint8_t { Plain, Baseline, Avx2, Simd128, Best };
+// Avx2 (eight columns, x86-64), Avx512 (sixteen, x86-64) and Simd128 (four columns,
+// WebAssembly SIMD) are the fast path's kinds; Best is the fastest this processor runs.
+enum class CastKind : std::uint8_t { Plain, Baseline, Avx2, Avx512, Simd128, Best };
 
 // Whether this build and processor run a kind (Plain and Best always).
 bool CastKindAvailable(CastKind kind);
@@ -61,7 +62,8 @@ void CastTerrainFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops 
 // cell of height h above the line of sight `sight` at step k (13 to 128) covers that row
 // and every further row whose line of sight (sight plus a multiple of the step's row gap)
 // it still reaches; and the line of sight after those rows, stored as a Single. Baseline:
-// in double; Avx2: in eight Single lanes (settled in double where they leave it open);
+// in double; Avx2 and Avx512: in eight or sixteen Single lanes (settled in double where
+// they leave it open);
 // Simd128: in double lanes, two at a time. Exposed for the test of its extreme cases.
 // Best stands for BestCastKind(); a kind this build and processor do not run gives the
 // Baseline result; a build with no fast path gives no rows for any kind.
