@@ -39,8 +39,10 @@
 //     and the look-up is left out.
 //
 // The rows of a hit and the water's look-up are written twice on purpose: once in the
-// plain twin (CastTerrainColumn), which states the rules, and once in each kind here,
-// which takes the shortcuts; tests/fast_paths_test.cpp holds one to the other.
+// plain twin (CastTerrainColumn), which states the rules, and once on the fast side,
+// which takes the shortcuts (the one-column kind here, CellHeight in fast_cast_parts.h,
+// and each lane kind in its own file, in its lanes); tests/fast_paths_test.cpp holds one
+// to the other.
 #include "render/terrain_caster_fast.h"
 
 #include <algorithm>

@@ -8,6 +8,8 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 #define DUNMARROW_SSSE3 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace dunmarrow {
@@ -182,7 +184,24 @@ void WindowImage::RgbaRow(Long y, std::uint8_t* out) const {
   RgbaRowPlain(from, out, width_, span.first, span.last);
 }
 
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD: five pixels a shuffle, each sixteen bytes read giving fifteen written
+// (the sixteenth is written over by the next five), so the vector part stops while six
+// pixels remain.
+static void SwapRedBlueSimd128(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  std::size_t i = 0;
+  for (; i + 6 <= pixels; i += 5, from += 15, to += 15) {
+    const v128_t v = wasm_v128_load(from);
+    wasm_v128_store(to, wasm_i8x16_shuffle(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15));
+  }
+  SwapRedBluePlain(from, to, pixels - i);
+}
+#endif
+
 void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+#if defined(__wasm_simd128__)
+  SwapRedBlueSimd128(from, to, pixels);
+#else
 #if defined(DUNMARROW_SSSE3)
   if (HasAvx2()) {
     SwapRedBlueAvx2(from, to, pixels);
@@ -194,6 +213,7 @@ void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels)
   }
 #endif
   SwapRedBluePlain(from, to, pixels);
+#endif
 }
 
 void WindowImage::Resize(std::int32_t width, std::int32_t height) {
