@@ -9,9 +9,9 @@
 # program twice, dunmarrow-simd.js and .wasm built with WebAssembly SIMD (in
 # BUILD_DIR/build-simd) and dunmarrow.js and .wasm without (in BUILD_DIR/build), of which
 # the loader picks one by what the browser validates, the seven pictures, and LICENSE
-# when the repository has one; its path is the one line printed on standard output. Nothing is downloaded at
-# build time. Installs the packages it needs (scripts/packages/web.txt) when they are
-# missing.
+# when the repository has one; its path is the one line printed on standard output.
+# Nothing is downloaded at build time. Installs the packages it needs
+# (scripts/packages/web.txt) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${1:-${TMPDIR:-/tmp}/dunmarrow-web}"

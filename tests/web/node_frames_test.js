@@ -1,8 +1,9 @@
 // The programs built to WebAssembly, with SIMD and without, run by node, against the
 // Linux build's: the replay tool writes the same frames and states, byte for byte, and
 // window images of the same pixels, and the checks of tests/wine/crosscheck.cpp find the
-// same decoded pictures and the same singles. The SIMD build casts the terrain with its
-// four-lane kind, the other with the plain twins.
+// same decoded pictures and the same singles; every build's programs answer --help,
+// --version and the command lines they refuse alike. The SIMD build casts the terrain
+// with its four-lane kind, the other with the plain twins.
 //
 //   DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WASM_BIN=DIR DUNMARROW_WASM_SIMD_BIN=DIR DUNMARROW_WORLDS=DIR \
 //     DUNMARROW_WEB_WORK=DIR node --test tests/web/node_frames_test.js
@@ -18,7 +19,7 @@
 
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
-const {execFileSync} = require('child_process');
+const {execFileSync, spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
@@ -51,6 +52,14 @@ function run(build, program, args) {
 
 // The same program and arguments on every build: [Linux output, the WebAssembly builds'].
 const each = (program, args) => BUILDS.map((build) => run(build, program, args));
+
+// Runs a program of one build to its end, whatever its status: [status, stdout, stderr].
+function outcome(build, program, args) {
+  const [file, words] = build === 'linux' ? [path.join(NATIVE, program), args]
+                                          : [process.execPath, [path.join(WASM[build], program + '.js'), ...args]];
+  const r = spawnSync(file, words, {encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['ignore', 'pipe', 'pipe']});
+  return [r.status, r.stdout, r.stderr];
+}
 
 const worlds = () => [['the default world', NATIVE], ['a world of seed 7', path.join(WORLDS, 'seed7')],
                       ['the same world with 4:2:0 colour', path.join(WORLDS, 'seed7-420')]];
@@ -197,4 +206,23 @@ test('the cosines and sines the program takes round to the same singles on every
                  `${Object.entries(doublesApart).map(([k, n]) => `${k} ${n}`).join(', ') || 'none'}`);
     assert.equal(singlesApart, 0, `${build}: no angle whose single-precision cosine or sine differs`);
   });
+});
+
+test('every build answers help, version and refusals in the same words with the same status', () => {
+  const absent = path.join(WORK, 'absent-script.txt');
+  const cases = {
+    'dunmarrow-replay': [['--help'], ['-h'], ['--version'], ['--version', '--passes', '0'], [], ['--bogus'],
+                         ['--passes', '5', 'extra'], ['--passes'], ['--passes', 'x'], ['--passes', '5', '--threads', '0'],
+                         ['--passes', '10', '--dump', '11'], ['--passes', '10', '--dump', 'every:0'],
+                         ['--passes', '2', '--script', absent]],
+    'dunmarrow-crosscheck': [[], ['nonsense'], ['trig', '5', '1']],
+  };
+  for (const [program, list] of Object.entries(cases)) {
+    for (const args of list) {
+      const [linux, ...web] = BUILDS.map((build) => outcome(build, program, args));
+      const what = `${program} ${args.join(' ')}`;
+      assert.notEqual(linux[0], 1, `${what}: the Linux build answers with 0 or 2`);
+      web.forEach((wasm, w) => assert.deepEqual(wasm, linux, `${what}: the ${BUILDS[w + 1]} build's status, standard output and error`));
+    }
+  }
 });
