@@ -5,12 +5,12 @@
 #include <string>
 
 #include "noise.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
 
-constexpr std::uint32_t kBandSalt = 0x31000;
 constexpr float kCentreX = 0.5f * static_cast<float>(kBannerShownWidth);
 
 constexpr Colour kInk{246.0f, 240.0f, 226.0f};
@@ -32,7 +32,7 @@ Canvas Band(std::uint32_t seed) {
       Colour c = Mix(kCore, kEdge, v * v);
       c = Mix(c, kEdge, 0.6f * Smoothstep(0.7f, 1.0f, u));
       const float sheen =
-          Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed, kBandSalt);
+          Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed, Salt(SaltUse::kBannerBand));
       c = Scale(c, 1.0f + 0.08f * sheen);
       band.At(x, y) = c;
     }
