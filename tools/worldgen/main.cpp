@@ -6,6 +6,7 @@
 
 #include "base/command_line.h"
 #include "world.h"
+#include "world_folder.h"
 
 namespace {
 
@@ -38,8 +39,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A folder the world cannot go into is refused before the painting.
+  std::string fault;
+  if (!CheckWorldFolder(line.outDirectory, PictureNames(), fault)) {
+    std::fprintf(stderr, "dunmarrow-worldgen: %s\n", fault.c_str());
+    return 1;
+  }
   const World world = GenerateWorld(line.seed, fonts, line.side);
-  std::string fault = world.fault;
+  fault = world.fault;
   if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
     std::fprintf(stderr, "dunmarrow-worldgen: %s\n", fault.c_str());
     return 1;

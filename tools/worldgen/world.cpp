@@ -1,7 +1,6 @@
 #include "world.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -13,6 +12,7 @@
 #include "skies.h"
 #include "skin.h"
 #include "text.h"
+#include "world_folder.h"
 
 #ifndef DUNMARROW_WORLDGEN_FONT_DIR
 #define DUNMARROW_WORLDGEN_FONT_DIR ""
@@ -86,24 +86,12 @@ World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side) {
   return world;
 }
 
+std::vector<std::string> PictureNames() {
+  return {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"};
+}
+
 bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) {
-    fault = "cannot create the folder " + directory + ": " + error.message();
-    return false;
-  }
-  for (const Picture& picture : world.pictures) {
-    const std::filesystem::path path = std::filesystem::path(directory) / picture.name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(picture.jpeg.data()), static_cast<std::streamsize>(picture.jpeg.size()));
-    out.close();
-    if (!out) {
-      fault = "cannot write " + path.string();
-      return false;
-    }
-  }
-  return true;
+  return WriteWorldFolder(directory, world.pictures, fault);
 }
 
 Fonts FindFonts() {

@@ -36,8 +36,11 @@ struct World {
 // kMaxMapSide); the skies, banners and skin do not depend on the side.
 World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide);
 
-// Writes every picture into `directory`, creating it if needed. On failure returns
-// false and says why in `fault`.
+// The pictures' names, in the order of World::pictures.
+std::vector<std::string> PictureNames();
+
+// Writes every picture into `directory`, creating it if needed: the whole world or none
+// of it (world_folder.h). On failure returns false and says why in `fault`.
 bool WritePictures(const World& world, const std::string& directory, std::string& fault);
 
 // The fonts found on this system: the build's configured font folder first, then the
