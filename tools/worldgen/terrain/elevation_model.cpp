@@ -135,7 +135,7 @@ ImportedModel ReadElevationModel(const std::string& path, std::int32_t gridSide,
     ~PopHandler() { CPLPopErrorHandler(); }
   } pop;
   CPLErrorReset();
-  const Dataset dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  const Dataset dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
   if (!dataset) {
     const std::string says = GdalSays();
     return Refuse(1, "not an elevation model GDAL can read" + (says.empty() ? "" : " (" + says + ")"));
@@ -219,7 +219,7 @@ ImportedModel ReadElevationModel(const std::string& path, std::int32_t gridSide,
   model.grid.cellMetres = cellX > 0.0 ? across / gridSide : 0.0;
   const std::size_t cells = static_cast<std::size_t>(gridSide) * static_cast<std::size_t>(gridSide);
   model.grid.metres.assign(cells, 0.0f);
-  model.grid.known.assign(cells, 1);
+  model.grid.known.assign(cells, 255);  // all known, unless the mask says otherwise
   const GDALRIOResampleAlg filter = w > gridSide ? GRIORA_Average : GRIORA_CubicSpline;
   if (!ReadWindow(band, c0, r0, w, h, gridSide, GDT_Float32, model.grid.metres.data(), filter)) {
     return Refuse(1, "the model's heights cannot be read (" + GdalSays() + ")");
