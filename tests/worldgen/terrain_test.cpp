@@ -226,14 +226,14 @@ TEST(TerrainModel, HolesWithoutDataInAnHgtTileAreWater) {
   ASSERT_EQ(made.model.status, 0) << made.model.fault;
   ASSERT_TRUE(made.terrain.ok) << made.terrain.fault;
   const worldgen::HeightField& field = made.terrain.field;
-  // The tile is 1201 rows tall and, at 46.5 degrees, 1201 cos(46.5) columns wide on the
-  // ground: that many columns are read, all the rows.
-  const double columns = 1201.0 * std::cos(46.5 * 3.14159265358979 / 180.0);
+  // At 46.5 degrees a column is cos(46.5) as wide on the ground as a row is tall: all
+  // 1201 columns are read and the middle 1201 cos(46.5) rows.
+  const double rows = 1201.0 * std::cos(46.5 * 3.14159265358979 / 180.0);
   std::size_t water = 0;
   for (std::int32_t y = 0; y < field.side; ++y) {
     for (std::int32_t x = 0; x < field.side; ++x) water += field.IsWater(x, y);
   }
-  const double hole = (119.0 / columns * 272.0) * (119.0 / 1201.0 * 272.0);
+  const double hole = (119.0 / 1201.0 * 272.0) * (119.0 / rows * 272.0);
   EXPECT_NEAR(static_cast<double>(water), hole, 0.12 * hole);
   const auto [mx, my] = MapCell(0.5, 0.5, 256);
   EXPECT_TRUE(field.IsWater(static_cast<std::int32_t>(mx), static_cast<std::int32_t>(my)));
