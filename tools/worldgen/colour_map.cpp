@@ -6,6 +6,7 @@
 #include "canvas.h"
 #include "hash.h"
 #include "noise.h"
+#include "rows.h"
 #include "salts.h"
 #include "shaping.h"
 
@@ -53,7 +54,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
   const float stepY = kSunY / horizontal;
   const float rise = kSunZ / horizontal;
   std::vector<float> light(surface.size(), 1.0f);
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRow(side, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const float h0 = surface[At(side, x, y)];
       float blocked = 0.0f;
@@ -67,7 +68,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
       }
       light[At(side, x, y)] = 1.0f - Smoothstep(0.0f, 6.0f, blocked);
     }
-  }
+  });
   return light;
 }
 
@@ -116,7 +117,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
   const std::vector<float> sun = SunLight(surface, side);
 
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3);
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRow(side, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const std::size_t i = At(side, x, y);
       const auto fx = static_cast<float>(x);
@@ -175,7 +176,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
       o[1] = static_cast<std::uint8_t>(std::floor(Clamp(c.g, 0.0f, 255.0f) + 0.5f));
       o[2] = static_cast<std::uint8_t>(std::floor(Clamp(c.b, 0.0f, 255.0f) + 0.5f));
     }
-  }
+  });
   return rgb;
 }
 
