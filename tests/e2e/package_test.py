@@ -186,7 +186,7 @@ def main():
 
 
 def check_terrain_package(args, work, packages, root, check, window_test):
-    """Part 4: the terrain import's own package."""
+    """The terrain import's own package: its files, its dependencies, and a world made and flown with it."""
     before = set(os.listdir(packages))
     subprocess.run([args.cpack, "--config", os.path.join(args.build, "CPackTerrainConfig.cmake"), "-B", packages],
                    check=True, capture_output=True)
