@@ -395,6 +395,32 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
   }
 }
 
+TEST(HostilePictures, AFolderThatIsMissingOrNoFolderIsNamedSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* fault;
+  };
+  const Case cases[] = {
+    {"a folder that does not exist", [](const std::filesystem::path&) {}, "folder not found"},
+    {"a file", [](const std::filesystem::path& p) { WriteBytes(p, ClaimingJpeg(64, 64)); },
+     "its folder is not a folder"},
+#if !defined(_WIN32)
+    {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "its folder is not a folder"},
+#endif
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryFolder parent("folders");
+    const std::filesystem::path folder = parent.path() / "world";
+    c.make(folder);
+    HeadlessPlatform platform(folder.string());
+    Viewer viewer(platform);
+    const auto fault = Form_Load(viewer);
+    ASSERT_TRUE(fault.has_value()) << c.what;
+    EXPECT_EQ(fault->Line(), "interface.jpg (in " + folder.string() + "): " + c.fault) << c.what;
+  }
+}
+
 TEST(HostilePictures, ABrokenCopyOfAGoodPictureIsRefusedWithOneLine) {
   // Every cut of a good picture, and the picture with its bytes overwritten here and there,
   // either loads or is refused with one line that names the file; nothing in between.

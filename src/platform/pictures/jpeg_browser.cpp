@@ -37,12 +37,18 @@ namespace {
 EM_JS(int, UnderNode, (), { return ENVIRONMENT_IS_NODE ? 1 : 0; });
 
 // Reads the file: its length, with the bytes kept for TakeBytes; or -1 not found, -2 not
-// a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes.
+// a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes, -6 its folder not found,
+// -7 its folder not a folder.
 EM_JS(int, ReadPictureFileNow, (const char* pathText, int limit), {
   const path = UTF8ToString(pathText);
   const fs = require("fs");
   let stat;
-  try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
+  try { stat = fs.statSync(path); } catch (e) {
+    if (e.code !== "ENOENT" && e.code !== "ENOTDIR") return -3;
+    const folder = require("path").dirname(path);
+    if (folder === path || folder === ".") return -1;
+    try { return fs.statSync(folder).isDirectory() ? -1 : -7; } catch (e2) { return -6; }
+  }
   if (!stat.isFile()) return -2;
   if (stat.size === 0) return -4;
   if (stat.size > limit) return -5;
@@ -174,6 +180,10 @@ DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits
       case -5:
         // No picture the viewer accepts takes a file larger than its decoded size.
         return DecodeFault("file too large for a picture");
+      case -6:
+        return DecodeFault("folder not found");
+      case -7:
+        return DecodeFault("its folder is not a folder");
       default:
         return DecodeFault("file cannot be read");
     }
