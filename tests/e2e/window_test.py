@@ -40,7 +40,9 @@ What is checked:
      within a second, the box with it;
  14. --help and --version answer on stdout with status 0; a bad option, argument or
      value is refused with one line and the usage on stderr, status 2, showing nothing;
- 15. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
+ 15. SIGTERM, SIGINT and SIGHUP while the viewer decodes slow pictures at its start end
+     it within half a second with status 1, before any window is shown;
+ 16. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
      centred, its shape is the rounded region doubled, skin and lamps are the replay
      tool's window image with each pixel doubled, a click on Night lights the Night
      lamp, and a drag moves the window by exactly the cursor's offset.
@@ -693,6 +695,55 @@ def unfit_picture_run(report, session, args, workdir):
         viewer.stop()
 
 
+def slow_world(here, folder):
+    """The bundled pictures, but for a skin and two skies that take most of a second each
+    to decode: one random 8 x 8 block tiled over 8192 x 480, arithmetic-coded in 44 scans
+    of successive approximation (cjpeg, from libjpeg-turbo-progs), within the bound."""
+    os.makedirs(folder)
+    for name in PICTURE_NAMES:
+        shutil.copy2(os.path.join(here, name), folder)
+    block = bytes((i * 151 + 17) * 73 % 251 for i in range(8 * 24))
+    ppm = os.path.join(folder, "tiles.ppm")
+    with open(ppm, "wb") as out:
+        out.write(b"P6\n8192 480\n255\n")
+        out.write(b"".join(block[(y % 8) * 24:(y % 8 + 1) * 24] * 1024 for y in range(480)))
+    scans = ["0,1,2: 0 0 0 10;"] + ["0,1,2: 0 0 %d %d;" % (k + 1, k) for k in range(9, -1, -1)]
+    for c in range(3):
+        scans += ["%d: 1 63 0 10;" % c] + ["%d: 1 63 %d %d;" % (c, k + 1, k) for k in range(9, -1, -1)]
+    script = os.path.join(folder, "scans.txt")
+    with open(script, "w") as out:
+        out.write("\n".join(scans) + "\n")
+    slow = os.path.join(folder, "skyd.jpg")
+    subprocess.run(["cjpeg", "-arithmetic", "-quality", "100", "-sample", "1x1", "-scans", script, "-outfile", slow,
+                    ppm], check=True)
+    for name in ("interface.jpg", "skyn.jpg"):
+        shutil.copy2(slow, os.path.join(folder, name))
+
+
+def signals_during_start_runs(report, session, args, workdir):
+    """Each signal that asks a program to end, sent while the viewer decodes its pictures,
+    ends it within half a second with status 1."""
+    folder = os.path.join(workdir, "slow")
+    slow_world(os.path.dirname(os.path.realpath(args.viewer)), folder)
+    for sent_signal in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        name = signal.Signals(sent_signal).name
+        viewer = Viewer(args.viewer, session.env, workdir, "viewer-" + name, ["--pictures", folder])
+        try:
+            time.sleep(0.8)
+            starting = viewer.process.poll() is None and session.visible_windows(TITLE) == []
+            sent = time.monotonic()
+            viewer.process.send_signal(sent_signal)
+            status = viewer.wait_exit(timeout=20)
+            took = time.monotonic() - sent
+            report.check(starting, "the viewer is still starting when %s is sent" % name)
+            report.check(status == 1 and took < 0.5,
+                         "%s during the start ends the viewer within half a second with status 1" % name,
+                         "status %s after %.2f s" % (status, took))
+        finally:
+            viewer.stop()
+    report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by those runs")
+
+
 def command_line_runs(report, session, args, workdir):
     def run(*words):
         return subprocess.run([args.viewer, *words], cwd=workdir, env=session.env, capture_output=True, text=True,
@@ -808,6 +859,7 @@ def main():
             no_display_runs(report, session, args, workdir)
             picture_fault_run(report, session, args, workdir)
             unfit_picture_run(report, session, args, workdir)
+            signals_during_start_runs(report, session, args, workdir)
             command_line_runs(report, session, args, workdir)
         session.check_alive("at the end")
         if not args.quick:
