@@ -178,8 +178,11 @@ std::string StartupFault::Line() const {
 
 std::vector<Byte> PixelCopy(const BitmapDescription& picture) {
   const std::size_t n = static_cast<std::size_t>(picture.bmWidthBytes) * static_cast<std::size_t>(picture.bmHeight);
-  std::vector<Byte> copy(n + 1, 0);
-  std::copy(picture.bmBits, picture.bmBits + n, copy.begin());
+  // Filled as it is made, so that its memory is written once.
+  std::vector<Byte> copy;
+  copy.reserve(n + 1);
+  copy.assign(picture.bmBits, picture.bmBits + n);
+  copy.push_back(0);
   return copy;
 }
 
@@ -196,13 +199,18 @@ std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform) 
   BitmapDescription d;
   if (auto fault = LoadChecked(platform, PictureRole::HeightMap, 0, picture, d)) return fault;
   const std::size_t cells = static_cast<std::size_t>(d.bmWidth) * static_cast<std::size_t>(d.bmHeight);
-  form.bytHeight.assign(cells + 1, 0);
   form.lngMapSize = d.bmWidth;
-  // The height of a cell is the blue byte of its pixel. The side is a power of two of at
-  // least 4, so rows carry no padding and pixel i lies at byte 3i; the last pass reads the
-  // raw copy's trailing 0, so the last entry of bytHeight is 0 too.
-  const std::vector<Byte> raw = PixelCopy(d);
-  for (std::size_t i = 0; i <= cells; ++i) form.bytHeight[i] = raw[3 * i];
+  // The height of a cell is the blue byte of its pixel, read straight from the decoded
+  // picture in one pass, each entry written once (the pixel copy and the extraction of a
+  // raw array give the same bytes). The side is a power of two of at least 4, so rows
+  // carry no padding and pixel i lies at byte 3i; the extraction's last step reads the
+  // raw copy's trailing 0, so the last entry is 0.
+  const Byte* blue = d.bmBits;
+  std::vector<Byte> height;
+  height.reserve(cells + 1);
+  for (std::size_t i = 0; i < cells; ++i) height.push_back(blue[3 * i]);
+  height.push_back(0);
+  form.bytHeight = std::move(height);
   platform.ReleasePicture(picture);
   return std::nullopt;
 }
