@@ -3,7 +3,11 @@
 screenshots from ImageMagick.
 
     window_test.py --viewer PATH/TO/dunmarrow [--replay PATH/TO/dunmarrow-replay] [--quick]
-                   [--pictures DIR] [--artifacts DIR] [--screenshot FILE.png]
+                   [--pictures DIR] [--artifacts DIR] [--screenshot FILE.png] [--no-core-fonts]
+
+With --no-core-fonts the X server has none of the core fonts (only its built-ins), as a
+machine without xfonts-base: the fault boxes are then the viewer's own, drawn with its
+built-in font, and must still appear and show their text.
 
 The viewer reads its pictures beside its executable (or from --pictures DIR, which the
 test then hands on to it); the test reads the same files to know what the window must
@@ -33,8 +37,8 @@ What is checked:
  10. a close request from the window manager ends it with status 0, and so does SIGTERM;
  11. without a display (DISPLAY unset, or an X server that refuses the connection) it
      prints one line and exits with status 1, showing nothing;
- 12. a missing picture: one line on stderr, a message box with the fault, no viewer
-     window, status 1 once the box is dismissed;
+ 12. a missing picture: one line on stderr, a message box with the fault, its text drawn,
+     no viewer window, status 1 once the box is dismissed;
  13. an unfit picture in a folder named by --pictures: one line on stderr naming that
      folder, a box that fits the screen, and SIGTERM ends the viewer with status 1
      within a second, the box with it;
@@ -649,6 +653,10 @@ def picture_fault_run(report, session, args, workdir):
     try:
         box = session.find_top_level("Dunmarrow", timeout=30)
         report.check(box is not None, "a missing picture is reported in a message box")
+        if box is not None:
+            x, y, width, height = session.geometry(box)
+            shot = wait_for(lambda: dark_pixels(session.shot(), x, y, width, height) > 200 or None, 10)
+            report.check(shot is not None, "the box shows its text")
         _, err = viewer.output()
         lines = err.splitlines()
         report.check(len(lines) == 1 and "banner2.jpg" in lines[0], "and in one line on stderr", repr(err))
@@ -660,6 +668,12 @@ def picture_fault_run(report, session, args, workdir):
         report.check(status == 1, "once the box is dismissed the viewer exits with status 1", "status %s" % status)
     finally:
         viewer.stop()
+
+
+def dark_pixels(shot, x, y, width, height):
+    """How many pixels of the rectangle are dark (text on a box's light ground)."""
+    return sum(1 for row in range(y, y + height) for px in range(x, x + width)
+               if (shot.rgb(px, row) or (255, 255, 255)) < (80, 80, 80))
 
 
 def unfit_picture_run(report, session, args, workdir):
@@ -825,6 +839,8 @@ def main():
                         help="only: the window appears, shows its pictures, and Esc ends it (checks 1, 2, 3 and 9)")
     parser.add_argument("--screenshot", help="also save the window as this PNG, as it is 9 s after the start")
     parser.add_argument("--pictures", help="a folder of pictures, handed to the viewer with --pictures")
+    parser.add_argument("--no-core-fonts", action="store_true",
+                        help="an X server without core fonts: the fault boxes are the viewer's own")
     args = parser.parse_args()
     args.viewer = os.path.abspath(args.viewer)
     args.viewer_options = ["--pictures", os.path.abspath(args.pictures)] if args.pictures else []
@@ -848,8 +864,13 @@ def main():
             "skyn": Picture(os.path.join(here, "skyn.jpg")),
             "banners": [Picture(os.path.join(here, "banner1.jpg")), Picture(os.path.join(here, "banner2.jpg"))],
         }
-        session = XSession(workdir, ROOT_COLOUR)
+        session = XSession(workdir, ROOT_COLOUR, core_fonts=not args.no_core_fonts)
         print("X server %s" % session.display, flush=True)
+        if args.no_core_fonts:
+            # The fonts SDL's message box asks for.
+            fonts = subprocess.run(["xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-iso8859-1"],
+                                   env=session.env, capture_output=True, text=True).stdout.split()
+            report.check(fonts == [], "the X server has no core fonts for SDL's message box", " ".join(fonts[:3]))
         root_shot = session.shot()
         report.check(root_shot.data == bytes(ROOT_COLOUR) * (SCREEN_W * SCREEN_H),
                      "the empty screen shows the root window's colour")
