@@ -102,9 +102,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime libraries come from the binaries themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The world generator draws its captions with DejaVu Sans; the box that tells why the
-# viewer cannot start is drawn with the X core fonts (and with the viewer's own font
-# where a server has none).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, xfonts-base")
+# viewer cannot start is drawn with the X core fonts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Dunmarrow opens one borderless, rounded 500 x 420 window dressed by a skin
 picture and flies forward over an endless landscape drawn in software from a

@@ -89,7 +89,7 @@ class EndOnSignalWhileStarting {
   std::array<struct sigaction, 3> saved_{};
 };
 #else
-struct EndOnSignalWhileStarting {};
+struct EndOnSignalWhileStarting {};  // Windows ends a console program its own way
 #endif
 
 }  // namespace
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   viewer.lowCpu = options.lowCpu;
   std::optional<StartupFault> fault;
   {
-    const EndOnSignalWhileStarting ending;
+    [[maybe_unused]] const EndOnSignalWhileStarting ending;
     fault = Form_Load(viewer);
   }
   if (fault) {
