@@ -2,6 +2,7 @@
 // they say it, and what they read of the markers before a library decodes anything.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pictures/picture_decoder.h"
 
@@ -148,6 +149,9 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
         m.coefficientSlots += ScanSlots(data + i + 2, std::min(length, size - i) - 2, m, frame);
       }
       if (m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::AfterScan;
+    }
+    if (marker == 0xE1 && length >= 6 && i + 6 <= size && std::memcmp(data + i + 2, "Exif", 4) == 0) {
+      m.exifMarkers.push_back(j);
     }
     inScan = marker == 0xDA;
     i += length;
