@@ -35,13 +35,18 @@ int Close(int fd) { return ::close(fd); }
 
 }  // namespace
 
-int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const WriteStop& stop) {
   const int fd = OpenNew(path);
   if (fd < 0) return errno;
   std::size_t done = 0;
   int fault = 0;
-  while (done < bytes.size()) {
-    const auto n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
+  for (;;) {
+    if (stop && stop()) {
+      fault = kWriteStopped;
+      break;
+    }
+    if (done == bytes.size()) break;
+    const auto n = WriteSome(fd, bytes.data() + done, std::min(bytes.size() - done, kWritePieceBytes));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       fault = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
