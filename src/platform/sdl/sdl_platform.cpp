@@ -27,6 +27,7 @@
 #include "base/program_icon.h"
 #include "platform/host/dropped_paths.h"
 #include "platform/pictures/kept_picture.h"
+#include "platform/sdl/fault_box.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -350,14 +351,18 @@ void SdlPlatform::ShowStartupFault(const std::string& text) {
     EndChildren();
     _exit(1);
   }).detach();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr);
+  // SDL's box is drawn with the X server's core fonts; where it has none, the box is
+  // drawn with the program's own font instead.
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr) != 0) {
+    ShowFaultBoxWithOwnFont(text);
+  }
 }
 
 void SdlPlatform::ShowMessage(const std::string& text) {
   // As for the start-up fault, the box runs in a child process that no signal stops;
   // here a thread of its own watches for the ending signals while the box is open (a
-  // signalfd, the signals blocked meanwhile), ends the box when one comes and leaves a
-  // close request for the program, which then goes on. Once the box is closed the thread
+  // signalfd, the signals blocked meanwhile), ends the box when one comes and queues a
+  // close request (SDL_QUIT) for the program, which ends the program's own box too. Once the box is closed the thread
   // is told through a pipe, and the signals go back to SDL's own handling; one that came
   // meanwhile is delivered then.
   sigset_t ending;
@@ -380,12 +385,19 @@ void SdlPlatform::ShowMessage(const std::string& text) {
           if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             ended = true;
             EndChildren();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);  // ends the program's own box, and then the flight
           }
         }
       }
     });
   }
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Dunmarrow", text.c_str(), window_);
+  // Where SDL's box cannot be made (no core fonts), the program's own box serves, as for
+  // the start-up fault.
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Dunmarrow", text.c_str(), window_) != 0 && !ended) {
+    ShowFaultBoxWithOwnFont(text);
+  }
   if (watching) {
     const char done = 1;
     (void)!write(closedPipe[1], &done, 1);
@@ -394,7 +406,7 @@ void SdlPlatform::ShowMessage(const std::string& text) {
   for (const int fd : {signals, closedPipe[0], closedPipe[1]}) {
     if (fd >= 0) close(fd);
   }
-  if (ended) closeAsked_ = true;
+  if (ended) closeAsked_ = true;  // the program's own box may have taken the SDL_QUIT
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

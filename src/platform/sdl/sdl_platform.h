@@ -34,9 +34,9 @@
 //     in the message processing; the frame pass never sees the key.
 //   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
 //     SIGHUP end the program with status 1, as does the loss of the display.
-//   - The message box of the running viewer (ShowMessage) is SDL's message box too; while
-//     it is open those signals close it, and the next round of messages hands out a
-//     close request.
+//   - The message box of the running viewer (ShowMessage) is the same box (the program's
+//     own where SDL's cannot be made), over the window; while it is open those signals
+//     close it and queue a close request.
 //   - Drops: SDL's drop events (an X drag and drop onto the window): the files of one
 //     drop come between SDL_DROPBEGIN and SDL_DROPCOMPLETE, and become one Drop event at
 //     the end, each path looked up on the disk (platform/host/dropped_paths.h).
