@@ -46,7 +46,7 @@ Fonts FindFonts();
 
 // The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
 // [--bold-font FILE] [--help] [--version], parsed as every program's is
-// (base/command_line.h).
+// (support/command_line.h).
 struct CommandLine {
   bool ok = false;
   bool help = false;

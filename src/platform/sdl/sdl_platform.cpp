@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "base/program_icon.h"
+#include "support/program_icon.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
