@@ -18,7 +18,7 @@
 #include "platform/pictures/picture_decoder.h"
 #include "replay/replay_run.h"
 #include "shell/lifecycle.h"
-#include "wine/baseline_jpeg.h"
+#include "fixtures/baseline_jpeg.h"
 
 namespace dunmarrow {
 namespace {

@@ -30,12 +30,12 @@ std::uint32_t HeadlessPlatform::Clock() {
   return clockSource_ ? clockSource_(index) : clockReading_;
 }
 
+void HeadlessPlatform::ProcessMessages() {
+  ++messageRounds_;
+  if (messageHook_) messageHook_(*this);
+}
+
 bool HeadlessPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    ++messageRounds_;
-    if (messageHook_) messageHook_(*this);
-  }
   if (nextEvent_ < events_.size()) {
     event = events_[nextEvent_++];
     if (nextEvent_ == events_.size()) {
@@ -44,7 +44,6 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
     }
     return true;
   }
-  inRound_ = false;
   return false;
 }
 

@@ -5,7 +5,7 @@
 //     number of readings taken.
 //   - Keys are held or not as the driver sets them.
 //   - Window events are queued by the driver, or produced by a hook that runs each time
-//     the program begins to process its messages (once per round of PollEvent calls).
+//     the program processes its messages (ProcessMessages, once per round).
 //   - A wait for events (WaitForEvents) returns at once when an event is queued; else it
 //     runs the driver's wait hook, which may let the driver's clock move on or queue an
 //     event, as the real window would during the sleep. Without a hook it returns at once.
@@ -95,6 +95,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void MoveWindow(Point topLeft) override { windowPos_ = topLeft; }
   void CaptureMouse(bool on) override { captured_ = on; }
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
+  void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
@@ -118,7 +119,6 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::set<Key> heldKeys_;
   std::vector<WindowEvent> events_;
   std::size_t nextEvent_ = 0;
-  bool inRound_ = false;
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
   std::function<void(HeadlessPlatform&, std::uint32_t)> waitHook_;

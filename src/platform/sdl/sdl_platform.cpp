@@ -365,13 +365,15 @@ void SdlPlatform::SetCursorShape(CursorShape shape) {
   if (cursor) SDL_SetCursor(cursor);
 }
 
+void SdlPlatform::ProcessMessages() {
+  Flush();
+  SDL_PumpEvents();
+}
+
 bool SdlPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    Flush();
-  }
+  // Takes what the round's pump queued, without pumping again.
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
       case SDL_QUIT:
         event = WindowEvent{WindowEvent::Kind::CloseRequest};
@@ -418,7 +420,6 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
         break;
     }
   }
-  inRound_ = false;
   return false;
 }
 
