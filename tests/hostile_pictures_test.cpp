@@ -249,7 +249,8 @@ TEST(HostilePictures, EachRoleRefusesASizeItCannotUse) {
       {"skyd.jpg", 960, 299, kBoth, "day sky is 960 x 299; it must be at least 960 x 300"},
       {"skyd.jpg", 16384, 299, kHeader, "day sky is 16384 x 299; it must be at least 960 x 300"},
       {"banner1.jpg", 364, 58, kBoth, "first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
-      {"banner2.jpg", 360, 57, kBoth, "second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
+      {"banner2.jpg", 360, 57, kBoth,
+       "second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
   };
   for (const Case& c : cases) {
     for (const Written way : {kWhole, kHeader}) {

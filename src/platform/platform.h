@@ -210,9 +210,9 @@ class Platform {
   // Sleeps until a window message is waiting for the program's thread or `timeoutMs`
   // milliseconds have passed, whichever comes first; returns at once when a message is
   // already waiting. Handles no message and changes nothing the program sees: the caller
-  // processes the messages next (ProcessMessages). It may return early (a signal, a message
-  // the system handles itself) and returns no later than the timeout plus the system's
-  // timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
+  // processes the messages next (ProcessMessages). It may return early (a signal, a
+  // message the system handles itself) and returns no later than the timeout plus the
+  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
   // between two rounds of message processing), never with a timeout above 20 ms.
   virtual void WaitForEvents(std::uint32_t timeoutMs) = 0;
 };
