@@ -1,5 +1,5 @@
 // dunmarrow: the viewer. Without arguments it reads its seven pictures from the folder
-// that holds it and starts as it always has; its options (viewer/viewer_options.h) name
+// that holds it and starts with the bundled defaults; its options (viewer/viewer_options.h) name
 // another folder, a wait that sleeps, a larger window. Start: Load, show the window
 // centred, Activate (the frame loop). It ends by Esc or a close request, with status 0;
 // a picture fault or a missing display keeps it from starting, with one clear line and

@@ -2,7 +2,7 @@
 //
 //   dunmarrow [--pictures DIR] [--low-cpu] [--scale N] [--help] [--version]
 //
-// With no arguments the viewer starts exactly as it always has: its pictures from its own
+// With no arguments the viewer starts with the bundled defaults: its pictures from its own
 // folder, the busy wait between passes, the window at its own size. How --help, --version
 // and a refusal behave is common to the programs (support/command_line.h).
 #pragma once
