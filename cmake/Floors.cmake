@@ -7,8 +7,8 @@
 #   subsystems   src/assets, src/instruments: the pictures and the water; the option
 #                buttons and the frame-rate meter (side by side: neither includes the other)
 #   platform     src/platform: the interface (platform.h, window_platform.h), the parts the
-#                backends share (host/, pictures/, software/), the backends (headless/,
-#                sdl/, win32/, web/)
+#                backends share (host/, input/, pictures/, software/), the backends
+#                (headless/, sdl/, win32/, web/)
 #   support      src/support: what the programs, the backends and the tools share and the
 #                program's logic never needs: the command line, the icon painter, the
 #                little-endian writers

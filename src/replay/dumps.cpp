@@ -4,14 +4,13 @@
 
 #include "support/little_endian.h"
 #include "render/back_buffer.h"
-#include "replay/png_file.h"
 
 namespace dunmarrow::replay {
 
-std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
+void BackBufferBmp(const frmTerrain& form, std::vector<std::uint8_t>& bmp) {
   const std::span<const Byte> pixels = BufferBytes(form);
   const auto& h = form.bmiBuffer.bmiHeader;
-  std::vector<std::uint8_t> bmp;
+  bmp.clear();
   bmp.reserve(54 + pixels.size());
   bmp.push_back('B');
   bmp.push_back('M');
@@ -25,7 +24,6 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
   AppendLittle16(bmp, 24);
   for (int i = 0; i < 6; ++i) AppendLittle32(bmp, 0);  // no compression, sizes and colours 0
   bmp.insert(bmp.end(), pixels.begin(), pixels.end());
-  return bmp;
 }
 
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
@@ -91,10 +89,7 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
   return json;
 }
 
-std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
-  return EncodeRgbaPng(static_cast<std::uint32_t>(window.Width()), static_cast<std::uint32_t>(window.Height()),
-                       [&](std::uint32_t y, std::uint8_t* row) { window.RgbaRow(static_cast<Long>(y), row); });
-}
+std::vector<std::uint8_t> WindowPng(const WindowImage& window) { return WindowImagePng(window); }
 
 std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits) {
   char name[96];

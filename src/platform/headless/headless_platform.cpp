@@ -1,5 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
+#include "platform/pictures/kept_picture.h"
+
 namespace dunmarrow {
 
 HeadlessPlatform::HeadlessPlatform(std::string appPath) : SoftwarePlatform(std::move(appPath)) {}
@@ -33,6 +35,10 @@ std::uint32_t HeadlessPlatform::Clock() {
 void HeadlessPlatform::ProcessMessages() {
   ++messageRounds_;
   if (messageHook_) messageHook_(*this);
+  if (pictureFolder_) {
+    KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
+    pictureFolder_.reset();
+  }
 }
 
 bool HeadlessPlatform::PollEvent(WindowEvent& event) {
