@@ -4,7 +4,8 @@
 //   Frame      one frame (RenderFrame: sky, terrain, half columns, present) along a fixed
 //              flight, by lighting, half columns, map (512: the default world; 8192: the
 //              default world tiled 16 x 16) and caster (0 plain twin, 1 fast path, 2 the
-//              fast path's baseline kind, which runs where AVX2 does not);
+//              fast path's baseline kind, which runs where AVX2 does not, 3 its eight-lane
+//              kind, which runs where AVX-512 does not);
 //              threads: the cast split over that many threads
 //   Terrain    the cast and the fill alone, day, full columns (threads as for Frame)
 //   Pass       a whole pass of the frame loop (meter, water, camera, frame) on the default
@@ -12,6 +13,11 @@
 //   Load       the whole start (seven pictures decoded and checked, tables built) beside
 //   DecodeOnly the seven JPEGs decoded and nothing else
 //   WindowPng  one window image encoded as the replay tool writes it
+//   FrameFloor the bytes of one frame's back buffer set (memset, op 0) and copied
+//              (memcpy, op 1): the memory floor to set a day frame beside
+//   PresentSky the sky stage and the present (red/blue swap into the window image), op 0,
+//              beside memcpy of the same bytes (the sky's 300 rows and the whole buffer),
+//              op 1
 //
 //   ./dunmarrow-bench                          every case
 //   ./dunmarrow-bench --benchmark_filter=Frame/lighting:1
@@ -31,6 +37,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/pictures/picture_decoder.h"
 #include "render/render_frame.h"
+#include "render/sky.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
@@ -83,6 +90,22 @@ constexpr int kDay = static_cast<int>(Lighting::Day);
 constexpr int kNight = static_cast<int>(Lighting::Night);
 constexpr int kSpotlight = static_cast<int>(Lighting::Spotlight);
 
+// The caster a case's argument names: 0 the plain twin, 1 the fast path (Best), 2 its
+// baseline kind, 3 its eight-lane kind (beside the sixteen-lane one that Best is where
+// the processor has AVX-512).
+CastKind KindOf(std::int64_t fast) {
+  switch (fast) {
+    case 0:
+      return CastKind::Plain;
+    case 2:
+      return CastKind::Baseline;
+    case 3:
+      return CastKind::Avx2;
+    default:
+      return CastKind::Best;
+  }
+}
+
 // The flight: the start position, turning slowly right, 600 frames (past the banners).
 void Frame(benchmark::State& state) {
   Loaded* world = World(state.range(2) == 8192 ? MapKind::Tiled8192 : MapKind::Default);
@@ -97,7 +120,7 @@ void Frame(benchmark::State& state) {
   f.blnHalfColumns = state.range(1) != 0;
   f.lngFrame = 360;  // the banner's cost is measured on its own
   TerrainStage terrain;
-  terrain.SetKind(state.range(3) == 0 ? CastKind::Plain : state.range(3) == 1 ? CastKind::Best : CastKind::Baseline);
+  terrain.SetKind(KindOf(state.range(3)));
   terrain.SetThreads(static_cast<int>(state.range(4)));
   // The flight restarts from here every 600 frames: only the camera moves.
   const Single startX = f.sngCamX;
@@ -124,7 +147,7 @@ void FrameCases(benchmark::internal::Benchmark* b) {
   for (int map : {512, 8192}) {
     for (int lighting : {kDay, kNight, kSpotlight}) {
       for (int half : {0, 1}) {
-        for (int fast : {0, 1, 2}) b->Args({lighting, half, map, fast, 1});
+        for (int fast : {0, 1, 2, 3}) b->Args({lighting, half, map, fast, 1});
       }
     }
   }
@@ -142,7 +165,7 @@ void Terrain(benchmark::State& state) {
   SetInitialValues(f);
   f.blnHalfColumns = false;
   TerrainStage terrain;
-  terrain.SetKind(state.range(0) == 0 ? CastKind::Plain : CastKind::Best);
+  terrain.SetKind(KindOf(state.range(0)));
   terrain.SetThreads(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     f.lngHeading += 1;
@@ -150,7 +173,7 @@ void Terrain(benchmark::State& state) {
     benchmark::DoNotOptimize(f.lngBufferBits[1000]);
   }
 }
-BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
 // A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
 // the waves moving.
@@ -238,6 +261,57 @@ void WindowPng(benchmark::State& state) {
   }
 }
 BENCHMARK(WindowPng)->Unit(benchmark::kMillisecond);
+
+// The floor of a frame: its back buffer's bytes set, or copied from another buffer.
+void FrameFloor(benchmark::State& state) {
+  const std::size_t bytes = BufferSize(kViewWidth, kViewHeight);
+  std::vector<Byte> from(bytes, 0x5A), to(bytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      std::memset(to.data(), static_cast<int>(state.iterations() & 0xFF), bytes);
+    } else {
+      std::memcpy(to.data(), from.data(), bytes);
+    }
+    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(FrameFloor)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The sky stage and the present of a day frame (stages 2 and 6), or memcpy of what they
+// move: the sky's rows into the buffer and the buffer into the window image.
+void PresentSky(benchmark::State& state) {
+  Loaded* world = World(MapKind::Default);
+  if (!world) {
+    state.SkipWithError("the default pictures are not beside the benchmark");
+    return;
+  }
+  frmTerrain& f = world->viewer.form;
+  SetInitialValues(f);
+  f.lngFrame = 360;
+  const std::size_t skyBytes = BufferSize(kViewWidth, kSkyRows);
+  const std::size_t frameBytes = BufferSize(f);
+  std::vector<Byte> sky(skyBytes, 0x33), buffer(frameBytes, 0), window(frameBytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      f.lngHeading += 1;  // the sky's strip moves on, and now and then crosses its seam
+      DrawSky(f, world->platform);
+      const auto& h = f.bmiBuffer.bmiHeader;
+      world->platform.BitBlt(world->platform.WindowDc(), kView.left, kView.top, h.biWidth, h.biHeight, f.hdcBuffer, 0,
+                             0);
+      benchmark::DoNotOptimize(f.lngBufferBits[1000]);
+    } else {
+      std::memcpy(buffer.data(), sky.data(), skyBytes);
+      std::memcpy(window.data(), buffer.data(), frameBytes);
+      benchmark::ClobberMemory();
+      benchmark::DoNotOptimize(window.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(skyBytes + frameBytes));
+}
+BENCHMARK(PresentSky)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dunmarrow
