@@ -22,6 +22,7 @@
 //   ./dunmarrow-bench                          every case
 //   ./dunmarrow-bench --benchmark_filter=Frame/lighting:1
 //   ./dunmarrow-bench --threads 4              the Frame cases with 4 threads as well
+//   ./dunmarrow-bench --pictures DIR           Load and DecodeOnly on the world in DIR
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,11 +47,15 @@ namespace dunmarrow {
 namespace {
 
 int gExtraThreads = 0;  // --threads N: Frame cases with N threads besides one
+std::string gPictures;  // --pictures DIR: the world of Load and DecodeOnly (default: the bundled one)
+
+std::string LoadFolder() { return gPictures.empty() ? ExecutableFolder().folder : gPictures; }
 
 enum class MapKind { Default, Tiled8192, AllWater8192 };
 
 struct Loaded {
-  HeadlessPlatform platform{ExecutableFolder().folder};
+  explicit Loaded(const std::string& folder = ExecutableFolder().folder) : platform(folder) {}
+  HeadlessPlatform platform;
   Viewer viewer{platform};
   bool ok = !Form_Load(viewer).has_value();
 };
@@ -218,8 +223,9 @@ BENCHMARK(RenderWithBanner)->Unit(benchmark::kMicrosecond);
 
 // The whole start: seven pictures decoded and checked, the tables built.
 void Load(benchmark::State& state) {
+  const std::string folder = LoadFolder();
   for (auto _ : state) {
-    Loaded world;
+    Loaded world(folder);
     if (!world.ok) {
       state.SkipWithError("the default pictures are not beside the benchmark");
       return;
@@ -231,7 +237,7 @@ BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 
 // What the start cannot do without: the seven JPEGs decoded, nothing else.
 void DecodeOnly(benchmark::State& state) {
-  const std::string folder = ExecutableFolder().folder;
+  const std::string folder = LoadFolder();
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
       const DecodeResult r =
@@ -326,6 +332,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dunmarrow-bench: --threads takes a number from 1 to 64\n");
         return 2;
       }
+      continue;
+    }
+    if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
+      dunmarrow::gPictures = argv[++i];
       continue;
     }
     args.push_back(argv[i]);

@@ -21,9 +21,12 @@
 #define DUNMARROW_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
 
 // GCC 12 takes the undefined vectors its own AVX-512 intrinsics start from for values used
-// before they are set.
+// before they are set. (Clang knows no -Wmaybe-uninitialized and warns of the unknown
+// name, so the pair is for GCC alone.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 namespace dunmarrow::fast_cast {
 

@@ -145,6 +145,34 @@ function claimingJpeg(width, height, {components = 3, precision = 8} = {}) {
   return Buffer.from(b);
 }
 
+// An arithmetic-coded progressive frame header (SOF10) claiming 8192 x 2760 in three
+// components, then the 44 scans of successive approximation that once took 4 s to decode
+// (as tests/hostile_pictures_test.cpp makes them), `bulk` bytes of data in the last one.
+function successiveApproximation44(bulk) {
+  const b = [0xff, 0xd8, 0xff, 0xca, 0, 17, 8, 2760 >> 8, 2760 & 0xff, 8192 >> 8, 0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0];
+  const scans = Array(11).fill([[1, 2, 3], 0, 0]);
+  for (let c = 1; c <= 3; c++) for (let k = 0; k < 11; k++) scans.push([[c], 1, 63]);
+  for (const [components, first, last] of scans) {
+    b.push(0xff, 0xda, 0, 6 + 2 * components.length, components.length);
+    for (const c of components) b.push(c, 0);
+    b.push(first, last, 0, 0x12, 0x34);
+  }
+  return Buffer.concat([Buffer.from(b), Buffer.alloc(bulk, 0x55), Buffer.from([0xff, 0xd9])]);
+}
+
+test('a picture carrying 100 MB of colour profile decodes on every build to the same bytes', () => {
+  const dir = path.join(WORK, 'profile');
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.mkdirSync(dir);
+  const texture = fs.readFileSync(path.join(NATIVE, 'texture.jpg'));
+  const segment = Buffer.concat([Buffer.from([0xff, 0xe2, 0xff, 0xff]), Buffer.alloc(0xfffd, 0x20)]);
+  const file = path.join(dir, 'texture.jpg');
+  fs.writeFileSync(file, Buffer.concat([texture.subarray(0, 2), ...Array(1600).fill(segment), texture.subarray(2)]));
+  const [linux, ...web] = each('dunmarrow-crosscheck', ['hash', file]);
+  assert.doesNotMatch(linux, / fault: /);
+  for (const wasm of web) assert.equal(wasm, linux);
+});
+
 test('every build refuses broken and hostile pictures, in the same words where the words are the program\'s', () => {
   const dir = path.join(WORK, 'hostile');
   fs.rmSync(dir, {recursive: true, force: true});
@@ -159,6 +187,7 @@ test('every build refuses broken and hostile pictures, in the same words where t
     'cut.jpg': texture.subarray(0, texture.length >> 1),
     'png.jpg': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     'empty.jpg': Buffer.alloc(0),
+    'arithmetic.jpg': successiveApproximation44(11350000),
   };
   for (const [name, bytes] of Object.entries(cases)) fs.writeFileSync(path.join(dir, name), bytes);
   fs.mkdirSync(path.join(dir, 'folder.jpg'));
@@ -185,6 +214,11 @@ test('every build refuses broken and hostile pictures, in the same words where t
         assert.equal(line, said[0][i]);
       }
     });
+  }
+  // Refused from its headers, for the work of its arithmetic decoding, not decoded.
+  const arithmetic = files.indexOf(path.join(dir, 'arithmetic.jpg'));
+  for (const lines of said) {
+    assert.match(lines[arithmetic], /in 44 scans of \d+ bytes, more work to decode than the viewer accepts/);
   }
 });
 
