@@ -38,7 +38,7 @@ StartupFault FaultFor(const PictureFolder& pictures, PictureRole role, std::stri
 // the fault then says what the role allows, as for a decoded picture.
 std::optional<StartupFault> LoadChecked(Platform& platform, const PictureFolder& pictures, PictureRole role,
                                         std::int32_t mapSize, Hbitmap& picture, BitmapDescription& description) {
-  PictureLoad load = platform.LoadPicture(pictures.Path(role), PictureLimitsFor(role, mapSize));
+  PictureLoad load = platform.LoadPicture(pictures.Path(platform, role), PictureLimitsFor(role, mapSize));
   if (load.picture == Hbitmap::null) {
     if (load.outsideLimits) {
       if (auto fault = CheckPictureSize(role, load.claimedWidth, load.claimedHeight, mapSize)) {
@@ -62,8 +62,8 @@ const PictureFile& PictureFileFor(PictureRole role) { return kFiles[static_cast<
 
 std::string PictureFileName(PictureRole role) { return PictureFileFor(role).literal + 1; }
 
-std::string PicturePath(const std::string& folder, PictureRole role) {
-  return PathInFolder(folder, PictureFileFor(role).literal);
+std::string PicturePath(Platform& platform, PictureRole role) {
+  return platform.PathInFolder(platform.AppPath(), PictureFileFor(role).literal);
 }
 
 PictureFolder PictureFolder::Standard(const std::string& folder) {
@@ -72,8 +72,8 @@ PictureFolder PictureFolder::Standard(const std::string& folder) {
   return pictures;
 }
 
-std::string PictureFolder::Path(PictureRole role) const {
-  return PathInFolder(folder, ("\\" + names[static_cast<std::size_t>(role)]).c_str());
+std::string PictureFolder::Path(Platform& platform, PictureRole role) const {
+  return platform.PathInFolder(folder, ("\\" + names[static_cast<std::size_t>(role)]).c_str());
 }
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
@@ -269,7 +269,7 @@ std::vector<StartupFault> CheckAllPictures(Platform& platform, const PictureFold
     BitmapDescription d;
     if (pictures.names[static_cast<std::size_t>(file.role)].empty()) continue;
     if (file.role == PictureRole::ColourMap && mapSize == 0) {
-      PictureLoad load = platform.LoadPicture(pictures.Path(file.role), PictureLimits{});
+      PictureLoad load = platform.LoadPicture(pictures.Path(platform, file.role), PictureLimits{});
       if (load.picture == Hbitmap::null) {
         faults.push_back(FaultFor(pictures, file.role, load.fault));
       } else {

@@ -37,9 +37,10 @@ const PictureFile& PictureFileFor(PictureRole role);
 // The file's name without the leading separator: "altitude.jpg".
 std::string PictureFileName(PictureRole role);
 
-// The folder followed directly by the picture's literal, whose leading backslash becomes
-// the platform's own separator.
-std::string PicturePath(const std::string& folder, PictureRole role);
+// The picture's path in the platform's folder (AppPath): the folder followed directly by
+// the picture's literal, whose leading backslash becomes the platform's own separator
+// (Platform::PathInFolder).
+std::string PicturePath(Platform& platform, PictureRole role);
 
 // Where the seven pictures are read from: a folder, and each picture's file name in it,
 // by PictureRole. At start the names are the literals' own ("altitude.jpg"); a world
@@ -49,8 +50,9 @@ struct PictureFolder {
   std::array<std::string, 7> names;
   // The folder with the literals' names.
   static PictureFolder Standard(const std::string& folder);
-  // The path of a role's picture: the folder, the platform's separator, the name.
-  std::string Path(PictureRole role) const;
+  // The path of a role's picture: the folder, the platform's separator, the name
+  // (Platform::PathInFolder).
+  std::string Path(Platform& platform, PictureRole role) const;
 };
 
 // The largest map side the viewer accepts: a 8192 x 8192 map already takes 256 MiB for

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/command_line.h"
+#include "support/command_line.h"
 #include "world.h"
 #include "world_folder.h"
 

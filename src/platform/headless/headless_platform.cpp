@@ -37,16 +37,16 @@ void HeadlessPlatform::PushDrop(std::vector<DroppedPath> paths) {
   events_.push_back(WindowEvent{WindowEvent::Kind::Drop, 0, 0, 0, 0});
 }
 
-bool HeadlessPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    ++messageRounds_;
-    if (messageHook_) messageHook_(*this);
-    if (pictureFolder_) {
-      KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
-      pictureFolder_.reset();
-    }
+void HeadlessPlatform::ProcessMessages() {
+  ++messageRounds_;
+  if (messageHook_) messageHook_(*this);
+  if (pictureFolder_) {
+    KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
+    pictureFolder_.reset();
   }
+}
+
+bool HeadlessPlatform::PollEvent(WindowEvent& event) {
   if (nextEvent_ < events_.size()) {
     event = events_[nextEvent_++];
     if (event.kind == WindowEvent::Kind::Drop) {
@@ -60,7 +60,6 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
     }
     return true;
   }
-  inRound_ = false;
   return false;
 }
 

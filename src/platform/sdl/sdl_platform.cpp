@@ -24,10 +24,10 @@
 #include <sstream>
 #include <thread>
 
-#include "base/program_icon.h"
 #include "platform/host/dropped_paths.h"
 #include "platform/pictures/kept_picture.h"
 #include "platform/sdl/fault_box.h"
+#include "support/program_icon.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -491,18 +491,20 @@ void SdlPlatform::SetCursorShape(CursorShape shape) {
   if (cursor) SDL_SetCursor(cursor);
 }
 
+void SdlPlatform::ProcessMessages() {
+  Flush();
+  SDL_PumpEvents();
+}
+
 bool SdlPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    Flush();
-  }
   if (closeAsked_) {
     closeAsked_ = false;
     event = WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0};
     return true;
   }
+  // Takes what the round's pump queued, without pumping again.
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
       case SDL_DROPBEGIN:
         dropping_.clear();
@@ -576,7 +578,6 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
     }
   }
   ReadPads();
-  inRound_ = false;
   return false;
 }
 
