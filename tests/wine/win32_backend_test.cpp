@@ -478,6 +478,7 @@ TEST_F(Backend, ADropOfFilesIsOneDropEventWithEveryPathLookedUp) {
   PostMessageW(w, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, 0);
 
+  p.ProcessMessages();
   WindowEvent e;
   ASSERT_TRUE(p.PollEvent(e));
   ASSERT_EQ(e.kind, WindowEvent::Kind::Drop);
