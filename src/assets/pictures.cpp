@@ -29,28 +29,28 @@ std::string Sized(const char* what, std::int32_t w, std::int32_t h, const char* 
   return text;
 }
 
-StartupFault FaultFor(Platform& platform, PictureRole role, std::string fault) {
-  return StartupFault{PictureFileName(role), platform.AppPath(), std::move(fault)};
+StartupFault FaultFor(const PictureFolder& pictures, PictureRole role, std::string fault) {
+  return StartupFault{pictures.names[static_cast<std::size_t>(role)], pictures.folder, std::move(fault)};
 }
 
 // Loads and checks one picture; on success the caller owns the loaded picture. The sizes
 // the role allows go to the loader, which refuses a header outside them before decoding;
 // the fault then says what the role allows, as for a decoded picture.
-std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize, Hbitmap& picture,
-                                        BitmapDescription& description) {
-  PictureLoad load = platform.LoadPicture(PicturePath(platform, role), PictureLimitsFor(role, mapSize));
+std::optional<StartupFault> LoadChecked(Platform& platform, const PictureFolder& pictures, PictureRole role,
+                                        std::int32_t mapSize, Hbitmap& picture, BitmapDescription& description) {
+  PictureLoad load = platform.LoadPicture(pictures.Path(platform, role), PictureLimitsFor(role, mapSize));
   if (load.picture == Hbitmap::null) {
     if (load.outsideLimits) {
       if (auto fault = CheckPictureSize(role, load.claimedWidth, load.claimedHeight, mapSize)) {
-        return FaultFor(platform, role, *fault);
+        return FaultFor(pictures, role, *fault);
       }
     }
-    return FaultFor(platform, role, load.fault);
+    return FaultFor(pictures, role, load.fault);
   }
   description = platform.DescribeBitmap(load.picture);
   if (auto fault = CheckPictureSize(role, description.bmWidth, description.bmHeight, mapSize)) {
     platform.ReleasePicture(load.picture);
-    return FaultFor(platform, role, *fault);
+    return FaultFor(pictures, role, *fault);
   }
   picture = load.picture;
   return std::nullopt;
@@ -64,6 +64,16 @@ std::string PictureFileName(PictureRole role) { return PictureFileFor(role).lite
 
 std::string PicturePath(Platform& platform, PictureRole role) {
   return platform.PathInFolder(platform.AppPath(), PictureFileFor(role).literal);
+}
+
+PictureFolder PictureFolder::Standard(const std::string& folder) {
+  PictureFolder pictures{folder, {}};
+  for (const PictureFile& file : kFiles) pictures.names[static_cast<std::size_t>(file.role)] = file.literal + 1;
+  return pictures;
+}
+
+std::string PictureFolder::Path(Platform& platform, PictureRole role) const {
+  return platform.PathInFolder(folder, ("\\" + names[static_cast<std::size_t>(role)]).c_str());
 }
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
@@ -186,18 +196,18 @@ std::vector<Byte> PixelCopy(const BitmapDescription& picture) {
   return copy;
 }
 
-std::optional<StartupFault> LoadSkin(Platform& platform) {
+std::optional<StartupFault> LoadSkin(Platform& platform, const PictureFolder& pictures) {
   Hbitmap skin{};
   BitmapDescription description;
-  if (auto fault = LoadChecked(platform, PictureRole::Skin, 0, skin, description)) return fault;
+  if (auto fault = LoadChecked(platform, pictures, PictureRole::Skin, 0, skin, description)) return fault;
   platform.SetWindowBackground(skin);
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform) {
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
   Hbitmap picture{};
   BitmapDescription d;
-  if (auto fault = LoadChecked(platform, PictureRole::HeightMap, 0, picture, d)) return fault;
+  if (auto fault = LoadChecked(platform, pictures, PictureRole::HeightMap, 0, picture, d)) return fault;
   const std::size_t cells = static_cast<std::size_t>(d.bmWidth) * static_cast<std::size_t>(d.bmHeight);
   form.lngMapSize = d.bmWidth;
   // The height of a cell is the blue byte of its pixel, read straight from the decoded
@@ -215,19 +225,20 @@ std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform) 
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform) {
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
   Hbitmap picture{};
   BitmapDescription d;
-  if (auto fault = LoadChecked(platform, PictureRole::ColourMap, form.lngMapSize, picture, d)) return fault;
+  if (auto fault = LoadChecked(platform, pictures, PictureRole::ColourMap, form.lngMapSize, picture, d)) return fault;
   form.bytColour = PixelCopy(d);
   platform.ReleasePicture(picture);
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, PictureRole sky) {
+std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, const PictureFolder& pictures,
+                                    PictureRole sky) {
   Hbitmap picture{};
   BitmapDescription d;
-  if (auto fault = LoadChecked(platform, sky, 0, picture, d)) return fault;
+  if (auto fault = LoadChecked(platform, pictures, sky, 0, picture, d)) return fault;
   const Hdc dc = platform.CreateCompatibleDc(platform.WindowDc());
   (sky == PictureRole::NightSky ? form.hdcSkyNight : form.hdcSkyDay) = dc;
   platform.SaveDc(dc);
@@ -237,15 +248,43 @@ std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, Pictur
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform) {
+std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
   for (PictureRole role : {PictureRole::Banner1, PictureRole::Banner2}) {
     Hbitmap picture{};
     BitmapDescription d;
-    if (auto fault = LoadChecked(platform, role, 0, picture, d)) return fault;
+    if (auto fault = LoadChecked(platform, pictures, role, 0, picture, d)) return fault;
     (role == PictureRole::Banner1 ? form.bytBanner1 : form.bytBanner2) = PixelCopy(d);
     platform.ReleasePicture(picture);
   }
   return std::nullopt;
+}
+
+std::vector<StartupFault> CheckAllPictures(Platform& platform, const PictureFolder& pictures) {
+  std::vector<StartupFault> faults;
+  // The side the colour map must have; 0 while no height map can serve, and then the
+  // colour map's size is not judged.
+  std::int32_t mapSize = 0;
+  for (const PictureFile& file : kFiles) {
+    Hbitmap picture{};
+    BitmapDescription d;
+    if (pictures.names[static_cast<std::size_t>(file.role)].empty()) continue;
+    if (file.role == PictureRole::ColourMap && mapSize == 0) {
+      PictureLoad load = platform.LoadPicture(pictures.Path(platform, file.role), PictureLimits{});
+      if (load.picture == Hbitmap::null) {
+        faults.push_back(FaultFor(pictures, file.role, load.fault));
+      } else {
+        platform.ReleasePicture(load.picture);
+      }
+      continue;
+    }
+    if (auto fault = LoadChecked(platform, pictures, file.role, mapSize, picture, d)) {
+      faults.push_back(std::move(*fault));
+      continue;
+    }
+    if (file.role == PictureRole::HeightMap) mapSize = d.bmWidth;
+    platform.ReleasePicture(picture);
+  }
+  return faults;
 }
 
 }  // namespace dunmarrow

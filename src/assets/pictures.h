@@ -14,6 +14,7 @@
 // file, the folder it looked in and what is wrong, and does not start.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,19 @@ std::string PictureFileName(PictureRole role);
 // the picture's literal, whose leading backslash becomes the platform's own separator
 // (Platform::PathInFolder).
 std::string PicturePath(Platform& platform, PictureRole role);
+
+// Where the seven pictures are read from: a folder, and each picture's file name in it,
+// by PictureRole. At start the names are the literals' own ("altitude.jpg"); a world
+// dropped on the window keeps the names as its files spell them ("Altitude.JPG").
+struct PictureFolder {
+  std::string folder;  // without a trailing separator
+  std::array<std::string, 7> names;
+  // The folder with the literals' names.
+  static PictureFolder Standard(const std::string& folder);
+  // The path of a role's picture: the folder, the platform's separator, the name
+  // (Platform::PathInFolder).
+  std::string Path(Platform& platform, PictureRole role) const;
+};
 
 // The largest map side the viewer accepts: a 8192 x 8192 map already takes 256 MiB for
 // its colours and heights together.
@@ -77,10 +91,20 @@ struct StartupFault {
 std::vector<Byte> PixelCopy(const BitmapDescription& picture);
 
 // Load steps, in the order the Load event runs them. Each checks its picture first.
-std::optional<StartupFault> LoadSkin(Platform& platform);
-std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform);
-std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform);
-std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, PictureRole sky);
-std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform);
+std::optional<StartupFault> LoadSkin(Platform& platform, const PictureFolder& pictures);
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
+std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, const PictureFolder& pictures,
+                                    PictureRole sky);
+std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
+
+// Every fault of a folder's seven pictures, in the order Load reads them, each checked
+// against its role with the load steps' own checks and words: a trial load of each
+// picture, let go of again at once, so that nothing of the running viewer changes and
+// at most one picture is held at a time. The colour map is checked against the height
+// map's side when the height map can serve; when it cannot, only that it decodes. A role
+// without a name (a drop that lacks it) is left out: its caller tells of it. Empty when
+// all seven can serve (as far as the files are as they were when checked).
+std::vector<StartupFault> CheckAllPictures(Platform& platform, const PictureFolder& pictures);
 
 }  // namespace dunmarrow

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/types.h"
 
@@ -39,8 +40,21 @@ inline constexpr std::int16_t kLeftButton = 1;
 inline constexpr std::int16_t kRightButton = 2;
 inline constexpr std::int16_t kMiddleButton = 4;
 
+// One path of a drop on the window, as the backend found it on the disk when the drop
+// came. Paths are in UTF-8, folders without a trailing separator.
+struct DroppedPath {
+  std::string folder;  // a file: the folder that holds it; a folder: the folder itself
+  std::string name;    // a file: its name in that folder; a folder: empty
+  // A folder: the names of the regular files directly inside it (none when it cannot be
+  // read). A file: empty.
+  std::vector<std::string> files;
+  bool IsFolder() const { return name.empty(); }
+};
+
 struct WindowEvent {
-  enum class Kind : std::uint8_t { MouseDown, MouseUp, MouseMove, CloseRequest };
+  // Drop: files or folders were dropped on the window (one drop, however many paths:
+  // Platform::DroppedPaths gives them).
+  enum class Kind : std::uint8_t { MouseDown, MouseUp, MouseMove, CloseRequest, Drop };
   Kind kind = Kind::MouseMove;
   std::int16_t button = 0;       // MouseDown / MouseUp: the button that went down or up
   std::int16_t buttonsHeld = 0;  // every button held once the event has happened
@@ -115,7 +129,9 @@ class Platform {
   virtual void SetWindowRoundRegion(Long left, Long top, Long right, Long bottom, Long ellipseWidth,
                                     Long ellipseHeight) = 0;
   // The skin: painted unscaled at (0, 0) over black by every paint of the window. The
-  // window takes the picture over; the loader's reference to it ends here.
+  // window takes the picture over; the loader's reference to it ends here. Called once by
+  // each Load: a second Load (a world dropped on the window) gives the new world's skin,
+  // and the window lets go of the one it had.
   virtual void SetWindowBackground(Hbitmap picture) = 0;
   // The lamps. Called at start with the layout's colours and by every option click; the
   // window shows the given colours from its next paint on, and repaints the lamps' own
@@ -173,6 +189,14 @@ class Platform {
   virtual void ReleasePicture(Hbitmap picture) = 0;
   // Tells the user why the viewer cannot start, in a message box where a display exists.
   virtual void ShowStartupFault(const std::string& text) = 0;
+  // Tells the user something while the flight runs (why a world dropped on the window
+  // cannot be flown), in a message box over the window where a display exists, and
+  // returns once the user has closed it; the program goes on. Called by the shell while
+  // it handles a Drop event, inside the message processing; the frame loop waits
+  // meanwhile. A request to end the program that comes while the box is open (a close
+  // request; on Linux SIGTERM, SIGINT or SIGHUP, which also close the box) is not lost:
+  // it is handed out as a close request once the box is gone.
+  virtual void ShowMessage(const std::string& text) = 0;
 
   // ---- Time, keys, cursor, window position, messages ---------------------------------
   // The system's millisecond clock, a 32-bit count that wraps (timeGetTime). Read at the
@@ -206,7 +230,14 @@ class Platform {
   // the next round), so the shell handles each event, and whatever its handling does to
   // the window, before it takes the next one. The shell calls it until it returns false,
   // or until a close request has unloaded the viewer.
+  // A drop of files or folders on the window is one Drop event for all its paths, each
+  // already looked up on the disk (DroppedPath); the backends that take drops are the
+  // SDL and Win32 windows.
   virtual bool PollEvent(WindowEvent& event) = 0;
+  // The paths of the Drop event PollEvent handed out last, in the order the system gave
+  // them. Called by the shell as it handles that event, before the next PollEvent.
+  // Touches nothing and calls nothing back.
+  virtual std::vector<DroppedPath> DroppedPaths() = 0;
   // Sleeps until a window message is waiting for the program's thread or `timeoutMs`
   // milliseconds have passed, whichever comes first; returns at once when a message is
   // already waiting. Handles no message and changes nothing the program sees: the caller

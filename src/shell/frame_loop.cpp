@@ -9,6 +9,7 @@
 #include "render/render_frame.h"
 #include "shell/lifecycle.h"
 #include "shell/mouse_areas.h"
+#include "shell/world_drop.h"
 
 namespace dunmarrow {
 
@@ -112,6 +113,12 @@ ViewerEnd DoEvents(Viewer& viewer) {
     if (event.kind == WindowEvent::Kind::CloseRequest) {
       Form_Unload(viewer);
       return ViewerEnd::Close;
+    }
+    if (event.kind == WindowEvent::Kind::Drop) {
+      if (const ViewerEnd end = DropWorld(viewer, viewer.platform.DroppedPaths()); end != ViewerEnd::Running) {
+        return end;
+      }
+      continue;
     }
     HandleMouseEvent(viewer, event);
   }

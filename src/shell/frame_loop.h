@@ -47,7 +47,8 @@ ViewerEnd TestKeys(Viewer& viewer);
 ViewerEnd Wait(Viewer& viewer);
 // One round of message processing (DoEvents): the platform processes the waiting
 // messages, then the shell handles every event they left, in order; a close request
-// unloads the viewer and ends the round at once.
+// unloads the viewer and ends the round at once. A world dropped on the window is
+// handled here too (shell/world_drop.h).
 ViewerEnd DoEvents(Viewer& viewer);
 // One whole pass, steps 1 to 9, with the driver's look after step 7 when one is given.
 ViewerEnd RunPass(Viewer& viewer, const AfterFrame& afterFrame = nullptr);

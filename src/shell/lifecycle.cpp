@@ -20,6 +20,10 @@ void SetInitialValues(frmTerrain& form) {
 }
 
 std::optional<StartupFault> Form_Load(Viewer& viewer) {
+  return Form_Load(viewer, PictureFolder::Standard(viewer.platform.AppPath()));
+}
+
+std::optional<StartupFault> Form_Load(Viewer& viewer, const PictureFolder& pictures) {
   frmTerrain& form = viewer.form;
   Platform& platform = viewer.platform;
 
@@ -27,17 +31,17 @@ std::optional<StartupFault> Form_Load(Viewer& viewer) {
   platform.SizeWindow(kWindowWidth, kWindowHeight);
   platform.SetLamps(LampSpecs(kInitialLampColours));
   platform.SetWindowRoundRegion(0, 0, kWindowWidth, kWindowHeight, kCornerEllipse, kCornerEllipse);
-  if (auto fault = LoadSkin(platform)) return fault;
+  if (auto fault = LoadSkin(platform, pictures)) return fault;
 
   if (!CreateBackBuffer(form, platform)) {
-    return StartupFault{"back buffer", platform.AppPath(), "the 480 x 360 drawing surface could not be made"};
+    return StartupFault{"back buffer", pictures.folder, "the 480 x 360 drawing surface could not be made"};
   }
 
-  if (auto fault = LoadHeightMap(form, platform)) return fault;
-  if (auto fault = LoadColourMap(form, platform)) return fault;
-  if (auto fault = LoadSky(form, platform, PictureRole::NightSky)) return fault;
-  if (auto fault = LoadSky(form, platform, PictureRole::DaySky)) return fault;
-  if (auto fault = LoadBanners(form, platform)) return fault;
+  if (auto fault = LoadHeightMap(form, platform, pictures)) return fault;
+  if (auto fault = LoadColourMap(form, platform, pictures)) return fault;
+  if (auto fault = LoadSky(form, platform, pictures, PictureRole::NightSky)) return fault;
+  if (auto fault = LoadSky(form, platform, pictures, PictureRole::DaySky)) return fault;
+  if (auto fault = LoadBanners(form, platform, pictures)) return fault;
 
   CollectWaterCells(form);
   BuildWaveTable(form);

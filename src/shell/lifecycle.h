@@ -31,9 +31,11 @@
 
 namespace dunmarrow {
 
-// Runs the Load event. A picture that cannot serve stops it at that step: the fault is
-// returned and the viewer must not start.
+// Runs the Load event, on the pictures of the platform's folder (AppPath), or on those
+// given (a world dropped on the window). A picture that cannot serve stops it at that
+// step: the fault is returned and the viewer must not start.
 std::optional<StartupFault> Form_Load(Viewer& viewer);
+std::optional<StartupFault> Form_Load(Viewer& viewer, const PictureFolder& pictures);
 
 // Step 14 of Load on its own.
 void SetInitialValues(frmTerrain& form);

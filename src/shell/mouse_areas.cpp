@@ -70,6 +70,7 @@ void HandleMouseEvent(Viewer& viewer, const WindowEvent& event) {
       break;
     }
     case WindowEvent::Kind::CloseRequest:
+    case WindowEvent::Kind::Drop:
       break;
   }
 }

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "assets/pictures.h"
 #include "base/frm_terrain.h"
 #include "platform/platform.h"
 #include "render/back_buffer.h"
@@ -34,8 +39,19 @@ struct MouseAreas {
 };
 
 // How the program ended (or that it has not). Stopped: a driver of the frame loop
-// stopped it after a frame (frame_loop.h); the viewer was not unloaded.
-enum class ViewerEnd { Running, Escape, Close, Stopped };
+// stopped it after a frame (frame_loop.h); the viewer was not unloaded. Fault: a world
+// dropped on the window passed its check but then could not be loaded (shell/world_drop.h);
+// the viewer was unloaded and Viewer::fault says why.
+enum class ViewerEnd { Running, Escape, Close, Stopped, Fault };
+
+// Why a world dropped on the window cannot be flown (shell/world_drop.h).
+struct UnfitDrop {
+  std::string folder;                // the folder the drop names; empty when it names none
+  std::string fault;                 // the drop as a whole ("the files lie in 2 folders"); else empty
+  std::vector<StartupFault> faults;  // else: each picture that cannot serve, in the order Load reads them
+  // Every fault in one line each: the drop's own, or each picture's StartupFault::Line.
+  std::vector<std::string> Lines() const;
+};
 
 struct Viewer {
   explicit Viewer(Platform& p) : platform(p) {}
@@ -49,6 +65,12 @@ struct Viewer {
   // How the wait at the end of a pass spends its time (shell/frame_loop.h): false, the
   // busy wait; true (--low-cpu), asleep on the window's events for most of it.
   bool lowCpu = false;
+  // Shows the user why a world dropped on the window cannot be flown (the viewer's main
+  // makes the text and hands it to Platform::ShowMessage); nothing is shown when unset.
+  // Called inside the message processing; the flight goes on afterwards.
+  std::function<void(const UnfitDrop&)> showUnfitDrop;
+  // ViewerEnd::Fault: the picture that kept the dropped world from loading.
+  std::optional<StartupFault> fault;
 };
 
 }  // namespace dunmarrow

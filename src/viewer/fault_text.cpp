@@ -40,4 +40,12 @@ std::string FaultBoxText(const StartupFault& fault, std::size_t width) {
          Wrap("Folder: " + Printable(fault.folder), width, "/\\") + "\n\n" + Wrap(Printable(fault.fault), width);
 }
 
+std::string DropFaultBoxText(const UnfitDrop& drop, std::size_t width) {
+  std::string text = "Dunmarrow cannot fly the dropped world.\n\n";
+  if (!drop.folder.empty()) text += Wrap("Folder: " + drop.folder, width, "/\\") + "\n\n";
+  if (!drop.fault.empty()) text += Wrap(drop.fault, width) + "\n";
+  for (const StartupFault& fault : drop.faults) text += Wrap(fault.file + ": " + fault.fault, width) + "\n";
+  return text + "\nThe flight goes on over the world it had.";
+}
+
 }  // namespace dunmarrow

@@ -19,12 +19,30 @@
 #include <string>
 
 #include "assets/pictures.h"
+#include "shell/viewer.h"
 
 namespace dunmarrow {
 
 inline constexpr std::size_t kFaultBoxWidth = 64;
 
 std::string FaultBoxText(const StartupFault& fault, std::size_t width = kFaultBoxWidth);
+
+// The text of the box that tells why a world dropped on the window cannot be flown,
+// laid out as the start-up fault's box, with every fault:
+//
+//   Dunmarrow cannot fly the dropped world.
+//
+//   Folder: /home/someone/worlds/
+//   seven
+//
+//   altitude.jpg: height map is 500 x 512; it must be square with a
+//   power-of-two side of at least 4
+//   skyd.jpg: file not found
+//
+//   The flight goes on over the world it had.
+//
+// A drop that names no one folder has its one fault in place of the folder and files.
+std::string DropFaultBoxText(const UnfitDrop& drop, std::size_t width = kFaultBoxWidth);
 
 // `text` in lines of at most `width` characters, broken after the last of `breakAfter`
 // (or a space, which is dropped) that fits; joined by '\n'.

@@ -4,7 +4,15 @@
 // start (a picture fault, shown on the page in one line) hands back to the page, which
 // offers another: the same pictures again, or the user's own dropped on it. The pictures
 // are read from the folder the page names: its own address at first.
+//
+// A flight that cannot start hands the page every fault of its pictures, not only the
+// one that stopped the Load: one text, whose first line is "Dunmarrow cannot start: "
+// followed by the first fault's line ("altitude.jpg (in your files): file not found")
+// and each further fault's line on a line of its own, in the order Load reads them.
 #include <cstdio>
+#include <vector>
+
+#include "assets/pictures.h"
 
 #include "base/window_layout.h"
 #include "platform/web/web_platform.h"
@@ -24,7 +32,11 @@ int main() {
     Platform& platform = *open.platform;
     Viewer viewer(platform);
     if (const auto fault = Form_Load(viewer)) {
-      platform.ShowStartupFault("Dunmarrow cannot start: " + fault->Line());
+      std::vector<StartupFault> faults = CheckAllPictures(platform, PictureFolder::Standard(folder));
+      if (faults.empty()) faults.push_back(*fault);  // not a picture's (the back buffer), or changed since
+      std::string text = "Dunmarrow cannot start: ";
+      for (std::size_t i = 0; i < faults.size(); ++i) text += (i > 0 ? "\n" : "") + faults[i].Line();
+      platform.ShowStartupFault(text);
       continue;
     }
     platform.ShowWindowCentred();

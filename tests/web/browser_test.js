@@ -133,15 +133,15 @@ function writeTurnedWorld(orientation, which) {
 
 // The site, and beside it copies of its folder with one picture each made bad: missing/
 // has no second banner, unfit/ has the day sky (960 x 300, not square) for its height
-// map, cut/ half a colour map, broken/ a first banner the browser cannot decode; and
-// turned-3-maps/, turned-3-others/, ... with pictures asking to be turned.
+// map, cut/ half a colour map, broken/ a first banner the browser cannot decode, several/
+// the day sky for its height map and no second banner either; and turned-3-maps/, turned-3-others/, ... with pictures asking to be turned.
 function route(requestPath) {
-  const copy = /^\/(missing|unfit|cut|broken|turned-[368]-(?:maps|others))(\/.*)$/.exec(requestPath);
+  const copy = /^\/(missing|unfit|cut|broken|several|turned-[368]-(?:maps|others))(\/.*)$/.exec(requestPath);
   if (!copy) return fileIn(SITE, requestPath);
   const [, folder, file] = copy;
   if (folder.startsWith('turned-') && PICTURES.includes(file.slice(1))) return path.join(WORK, folder, file);
-  if (folder === 'missing' && file === '/banner2.jpg') return null;
-  if (folder === 'unfit' && file === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
+  if ((folder === 'missing' || folder === 'several') && file === '/banner2.jpg') return null;
+  if ((folder === 'unfit' || folder === 'several') && file === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
   if (folder === 'cut' && file === '/texture.jpg') {
     const texture = fs.readFileSync(path.join(SITE, 'texture.jpg'));
     return texture.subarray(0, texture.length >> 1);
@@ -513,11 +513,15 @@ describe('the page in chromium', () => {
                'the picture data ends before its end marker'],
       ['broken/', `Dunmarrow cannot start: banner1.jpg (in ${base}broken): damaged JPEG data: ` +
                   'the browser cannot decode it'],
+      // Every fault, one line each, in the order the pictures are read.
+      ['several/', `Dunmarrow cannot start: altitude.jpg (in ${base}several): height map is 960 x 300; ` +
+                   `it must be square with a power-of-two side of at least 4\nbanner2.jpg (in ${base}several): ` +
+                   'file not found'],
     ];
     for (const [folder, message] of cases) {
       // The browser itself reports the missing file's 404 on the console: that one is expected.
       const opened = await open(folder + 'index.html', {
-        expected: (m) => /status of 404/.test(m.text()) && m.location().url.endsWith('/missing/banner2.jpg'),
+        expected: (m) => /status of 404/.test(m.text()) && /\/(missing|several)\/banner2\.jpg$/.test(m.location().url),
       });
       assert.equal(await until(() => notice(opened.page), 10000), message);
       assert.equal((await windowPlace(opened.page)).shown, false, 'no window is shown');

@@ -6,12 +6,16 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
@@ -269,6 +273,7 @@ class PictureFolder {
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     return path.string();
   }
+  const std::filesystem::path& Dir() const { return dir_; }
 
  private:
   std::filesystem::path dir_;
@@ -434,6 +439,85 @@ TEST_F(Backend, NewLampColoursRepaintOnlyTheLamps) {
   EXPECT_EQ(GetPixel(dc, 124, 25), RGB(224, 224, 224));
   EXPECT_EQ(GetPixel(dc, 432, 20), RGB(192, 192, 192)) << "the meter's line is not painted over";
   EXPECT_EQ(GetPixel(dc, 300, 200), RGB(48, 48, 56));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A drop on the window, as Explorer sends it: WM_DROPFILES with a DROPFILES block of wide
+// paths in global memory, which the window frees. It becomes one Drop event holding every
+// path in UTF-8, each looked up on the disk: a folder with its files, a file with its
+// folder.
+TEST_F(Backend, ADropOfFilesIsOneDropEventWithEveryPathLookedUp) {
+  Platform& p = *platform_;
+  p.SizeWindow(kWindowWidth, kWindowHeight);
+  const HWND w = platform_->Window();
+  Drain();
+  PictureFolder folder;
+  const std::filesystem::path world = folder.Dir() / L"W\u00f6rld \u65e5";
+  std::filesystem::create_directory(world);
+  std::filesystem::create_directory(world / L"inner");
+  std::ofstream(world / L"Altitude.JPG") << "x";
+  std::ofstream(world / L"sk\u00fd.jpg") << "x";
+  const std::vector<std::filesystem::path> dropped = {world / L"Altitude.JPG", world, world / L"sk\u00fd.jpg"};
+
+  std::wstring list;
+  for (const auto& path : dropped) list += path.wstring() + L'\0';
+  list += L'\0';
+  const std::size_t bytes = list.size() * sizeof(wchar_t);
+  const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+  ASSERT_NE(memory, nullptr);
+  auto* block = static_cast<DROPFILES*>(GlobalLock(memory));
+  block->pFiles = sizeof(DROPFILES);
+  block->pt = POINT{100, 100};
+  block->fWide = TRUE;
+  std::memcpy(reinterpret_cast<std::uint8_t*>(block) + sizeof(DROPFILES), list.data(), bytes);
+  GlobalUnlock(memory);
+  PostMessageW(w, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+
+  p.ProcessMessages();
+  WindowEvent e;
+  ASSERT_TRUE(p.PollEvent(e));
+  ASSERT_EQ(e.kind, WindowEvent::Kind::Drop);
+  const std::vector<DroppedPath> paths = p.DroppedPaths();
+  ASSERT_EQ(paths.size(), 3u);
+  const std::string worldText = Utf8Of(world);
+  EXPECT_EQ(paths[0].folder, worldText);
+  EXPECT_EQ(paths[0].name, "Altitude.JPG");
+  EXPECT_TRUE(paths[1].IsFolder());
+  EXPECT_EQ(paths[1].folder, worldText);
+  std::vector<std::string> files = paths[1].files;
+  EXPECT_EQ(files, (std::vector<std::string>{"Altitude.JPG", "sk\xc3\xbd.jpg"})) << "regular files only, in UTF-8";
+  EXPECT_EQ(paths[2].name, "sk\xc3\xbd.jpg");
+  ASSERT_TRUE(p.PollEvent(e)) << "the events after the drop come as ever";
+  EXPECT_EQ(e.kind, WindowEvent::Kind::MouseDown);
+  EXPECT_FALSE(p.PollEvent(e));
+}
+
+// A second skin (a world dropped on the window) is painted from then on, and the first
+// is deleted.
+TEST_F(Backend, ASecondSkinReplacesTheFirst) {
+  Platform& p = *platform_;
+  PictureFolder folder;
+  p.SizeWindow(kWindowWidth, kWindowHeight);
+  const PictureLoad first = p.LoadPicture(folder.Write("one.jpg", 500, 420, Rgb{48, 48, 56}), {});
+  const PictureLoad second = p.LoadPicture(folder.Write("two.jpg", 500, 420, Rgb{200, 16, 16}), {});
+  ASSERT_NE(first.picture, Hbitmap::null) << first.fault;
+  ASSERT_NE(second.picture, Hbitmap::null) << second.fault;
+  p.SetWindowBackground(first.picture);
+  p.ShowWindowCentred();
+  Drain();
+  const HDC dc = Native(p.WindowDc());
+  EXPECT_EQ(GetPixel(dc, 300, 200), RGB(48, 48, 56));
+  p.SetWindowBackground(second.picture);
+  p.ReleasePicture(second.picture);
+  Drain();
+  EXPECT_EQ(GetPixel(dc, 300, 200), RGB(200, 16, 16));
+  EXPECT_FALSE(BitmapAlive(first.picture));
+  EXPECT_TRUE(BitmapAlive(second.picture));
 }
 
 // The folder the viewer asks for by default: the executable's, as the host tells it.

@@ -32,6 +32,11 @@ std::uint32_t HeadlessPlatform::Clock() {
   return clockSource_ ? clockSource_(index) : clockReading_;
 }
 
+void HeadlessPlatform::PushDrop(std::vector<DroppedPath> paths) {
+  drops_.push_back(std::move(paths));
+  events_.push_back(WindowEvent{WindowEvent::Kind::Drop, 0, 0, 0, 0});
+}
+
 void HeadlessPlatform::ProcessMessages() {
   ++messageRounds_;
   if (messageHook_) messageHook_(*this);
@@ -44,9 +49,14 @@ void HeadlessPlatform::ProcessMessages() {
 bool HeadlessPlatform::PollEvent(WindowEvent& event) {
   if (nextEvent_ < events_.size()) {
     event = events_[nextEvent_++];
+    if (event.kind == WindowEvent::Kind::Drop) {
+      dropped_ = nextDrop_ < drops_.size() ? std::move(drops_[nextDrop_++]) : std::vector<DroppedPath>{};
+    }
     if (nextEvent_ == events_.size()) {
       events_.clear();
       nextEvent_ = 0;
+      drops_.clear();
+      nextDrop_ = 0;
     }
     return true;
   }

@@ -7,6 +7,8 @@
 //     which hold keys as on the real windows (platform/input/pad_keys.h).
 //   - Window events are queued by the driver, or produced by a hook that runs each time
 //     the program processes its messages (ProcessMessages, once per round).
+//     A drop is queued with the paths it holds, as the real windows find them on disk.
+//   - The texts of the message box (ShowMessage) and of the start-up fault box are kept.
 //   - The picture key (F12 on the real windows) is pressed by the driver and handled as
 //     the next round of message processing begins, right after the message hook: the
 //     window image is kept as on the SDL window (platform/pictures/kept_picture.h), in
@@ -54,6 +56,8 @@ class HeadlessPlatform final : public SoftwarePlatform {
   // between two passes is what the next key test sees.
   void SetPads(std::vector<PadState> pads) { pads_ = std::move(pads); }
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
+  // Queues a Drop event holding these paths.
+  void PushDrop(std::vector<DroppedPath> paths);
   // F12 pressed: a picture of the window is kept in `folder` in the next round of messages.
   void PressPictureKey(std::string folder) { pictureFolder_ = std::move(folder); }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
@@ -82,6 +86,8 @@ class HeadlessPlatform final : public SoftwarePlatform {
   bool Shown() const { return shown_; }
   const std::string& Title() const { return title_; }
   const std::vector<std::string>& StartupFaults() const { return faults_; }
+  // The texts ShowMessage was given, in order.
+  const std::vector<std::string>& Messages() const { return messages_; }
   bool MouseCaptured() const { return captured_; }
   // The colours of the lamps the window shows now, in the order they were given.
   std::vector<Rgb> Lamps() const;
@@ -100,6 +106,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override { title_ = title; }
   void ShowStartupFault(const std::string& text) override { faults_.push_back(text); }
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override { return heldKeys_.count(key) != 0 || PadsHoldKey(pads_, key); }
   Point CursorPosition() override { return cursor_; }
@@ -109,6 +116,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
+  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
@@ -131,6 +139,9 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::set<Key> heldKeys_;
   std::vector<PadState> pads_;
   std::vector<WindowEvent> events_;
+  std::vector<std::vector<DroppedPath>> drops_;  // the paths of each Drop queued, in order
+  std::size_t nextDrop_ = 0;
+  std::vector<DroppedPath> dropped_;  // of the Drop handed out last
   std::size_t nextEvent_ = 0;
   std::optional<std::string> pictureFolder_;  // the picture key is pressed
   std::uint64_t messageRounds_ = 0;
@@ -139,6 +150,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::vector<std::uint32_t> waits_;
 
   std::vector<std::string> faults_;
+  std::vector<std::string> messages_;
   bool recording_ = false;
   std::vector<std::string> calls_;
 };

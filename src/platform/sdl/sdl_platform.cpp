@@ -4,11 +4,17 @@
 #include <SDL_shape.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/dropped_paths.h"
 #include "platform/pictures/kept_picture.h"
 #include "platform/sdl/fault_box.h"
 #include "support/program_icon.h"
@@ -351,6 +358,58 @@ void SdlPlatform::ShowStartupFault(const std::string& text) {
   }
 }
 
+void SdlPlatform::ShowMessage(const std::string& text) {
+  // As for the start-up fault, the box runs in a child process that no signal stops;
+  // here a thread of its own watches for the ending signals while the box is open (a
+  // signalfd, the signals blocked meanwhile), ends the box when one comes and queues a
+  // close request (SDL_QUIT) for the program, which ends the program's own box too. Once the box is closed the thread
+  // is told through a pipe, and the signals go back to SDL's own handling; one that came
+  // meanwhile is delivered then.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  const int signals = signalfd(-1, &ending, SFD_CLOEXEC);
+  int closedPipe[2] = {-1, -1};
+  const bool watching = signals >= 0 && pipe2(closedPipe, O_CLOEXEC) == 0;
+  std::atomic<bool> ended{false};
+  std::thread watcher;
+  if (watching) {
+    watcher = std::thread([&] {
+      pollfd waits[2] = {{signals, POLLIN, 0}, {closedPipe[0], POLLIN, 0}};
+      while (poll(waits, 2, -1) >= 0 || errno == EINTR) {
+        if (waits[1].revents != 0) return;
+        if (waits[0].revents != 0) {
+          signalfd_siginfo info{};
+          if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            ended = true;
+            EndChildren();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);  // ends the program's own box, and then the flight
+          }
+        }
+      }
+    });
+  }
+  // Where SDL's box cannot be made (no core fonts), the program's own box serves, as for
+  // the start-up fault.
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Dunmarrow", text.c_str(), window_) != 0 && !ended) {
+    ShowFaultBoxWithOwnFont(text);
+  }
+  if (watching) {
+    const char done = 1;
+    (void)!write(closedPipe[1], &done, 1);
+    watcher.join();
+  }
+  for (const int fd : {signals, closedPipe[0], closedPipe[1]}) {
+    if (fd >= 0) close(fd);
+  }
+  if (ended) closeAsked_ = true;  // the program's own box may have taken the SDL_QUIT
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 std::uint32_t SdlPlatform::Clock() { return SDL_GetTicks(); }
 
 bool SdlPlatform::KeyHeld(Key key) {
@@ -438,10 +497,30 @@ void SdlPlatform::ProcessMessages() {
 }
 
 bool SdlPlatform::PollEvent(WindowEvent& event) {
+  if (closeAsked_) {
+    closeAsked_ = false;
+    event = WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0};
+    return true;
+  }
   // Takes what the round's pump queued, without pumping again.
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
+      case SDL_DROPBEGIN:
+        dropping_.clear();
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          dropping_.push_back(DescribeDroppedPath(e.drop.file));
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_DROPCOMPLETE:
+        if (dropping_.empty()) break;
+        dropped_ = std::move(dropping_);
+        dropping_.clear();
+        event = WindowEvent{WindowEvent::Kind::Drop, 0, 0, 0, 0};
+        return true;
       case SDL_QUIT:
         event = WindowEvent{WindowEvent::Kind::CloseRequest};
         return true;

@@ -35,6 +35,12 @@
 //     in the message processing; the frame pass never sees the key.
 //   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
 //     SIGHUP end the program with status 1, as does the loss of the display.
+//   - The message box of the running viewer (ShowMessage) is the same box (the program's
+//     own where SDL's cannot be made), over the window; while it is open those signals
+//     close it and queue a close request.
+//   - Drops: SDL's drop events (an X drag and drop onto the window): the files of one
+//     drop come between SDL_DROPBEGIN and SDL_DROPCOMPLETE, and become one Drop event at
+//     the end, each path looked up on the disk (platform/host/dropped_paths.h).
 //
 // Never runs on SDL's off-screen or dummy drivers: opening fails when there is no X
 // display to show the window on.
@@ -69,6 +75,7 @@ class SdlPlatform final : public SoftwarePlatform {
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override;
   void ShowStartupFault(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override;
   Point CursorPosition() override;
@@ -78,6 +85,7 @@ class SdlPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
+  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
@@ -109,6 +117,9 @@ class SdlPlatform final : public SoftwarePlatform {
   std::int16_t buttonsHeld_ = 0;  // sum of the button values held, as the events tell
   Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
   bool eventCursorKnown_ = false;
+  std::vector<DroppedPath> dropping_;           // the paths of a drop still coming
+  std::vector<DroppedPath> dropped_;            // of the Drop event handed out last
+  bool closeAsked_ = false;                     // an ending signal came while the message box was open
   bool padsReady_ = false;                      // SDL's game controller support started
   std::vector<_SDL_GameController*> openPads_;  // in the order they were plugged in
   std::vector<PadState> pads_;                  // what they held at the last round's end

@@ -139,6 +139,12 @@ PictureLoad MemoryDcs::LoadPicture(const std::string& path, const PictureLimits&
   return PictureLoad{handle, {}};
 }
 
+void MemoryDcs::Keep(Hbitmap bitmap) {
+  const Hbitmap before = kept_;
+  kept_ = bitmap;
+  if (before != Hbitmap::null && before != bitmap) ReleasePicture(before);
+}
+
 void MemoryDcs::ReleasePicture(Hbitmap picture) {
   if (picture == kept_ || SelectedAnywhere(picture)) return;
   bitmaps_.erase(picture);

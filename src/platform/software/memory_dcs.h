@@ -61,8 +61,10 @@ class MemoryDcs {
   PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits);
   // The loader lets go: the bitmap is freed unless a device context holds it or it is kept.
   void ReleasePicture(Hbitmap picture);
-  // Keeps a bitmap alive after the loader lets go of it, until the program ends.
-  void Keep(Hbitmap bitmap) { kept_ = bitmap; }
+  // Keeps a bitmap alive after the loader lets go of it, until the program ends or
+  // another is kept in its stead (the bitmap kept before is then freed, unless a device
+  // context holds it).
+  void Keep(Hbitmap bitmap);
 
   std::size_t LiveDcs() const { return dcs_.size(); }
   std::size_t LiveBitmaps() const { return bitmaps_.size(); }

@@ -23,8 +23,10 @@ void SoftwarePlatform::SetWindowRoundRegion(Long left, Long top, Long right, Lon
 
 void SoftwarePlatform::SetWindowBackground(Hbitmap picture) {
   Called("SetWindowBackground");
-  memory_.Keep(picture);
+  // The image settles what it still owes the old skin before taking the new one, and
+  // only then may the old skin go.
   image_.SetSkin(memory_.Surface(picture));
+  memory_.Keep(picture);
   image_.PaintAll();
   WindowImageChanged(WholeWindow(), true);
 }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace dunmarrow {
@@ -140,6 +141,8 @@ void WebPlatform::Present() {
 // ---- Faults, time, keys, cursor, window position, events ------------------------------------
 
 void WebPlatform::ShowStartupFault(const std::string& text) { PageShowFault(text.c_str()); }
+
+void WebPlatform::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 std::uint32_t WebPlatform::Clock() { return static_cast<std::uint32_t>(PageClock()); }
 

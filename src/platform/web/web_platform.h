@@ -55,6 +55,9 @@ class WebPlatform final : public SoftwarePlatform {
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override;
   void ShowStartupFault(const std::string& text) override;
+  // The page takes drops itself (another flight, on the user's files): the window hands
+  // out no Drop event, so nothing calls this here. Writes the text to the console.
+  void ShowMessage(const std::string& text) override;
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override;
   Point CursorPosition() override;
@@ -64,6 +67,7 @@ class WebPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
+  std::vector<DroppedPath> DroppedPaths() override { return {}; }
   // Yields to the browser until input comes or the time is up (the page's timer).
   void WaitForEvents(std::uint32_t timeoutMs) override;
 

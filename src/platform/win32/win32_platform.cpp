@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include <shellapi.h>
+
+#include "platform/host/dropped_paths.h"
 #include "platform/pictures/kept_picture.h"
 #include "platform/pictures/picture_decoder.h"
 #include "platform/pictures/png_file.h"
@@ -130,6 +133,7 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
   }
   platform->window_ = window;
   platform->windowDc_ = GetDC(window);
+  DragAcceptFiles(window, TRUE);
   return platform;
 }
 
@@ -200,6 +204,9 @@ LRESULT Win32Platform::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       QueueMouse(WindowEvent::Kind::MouseMove, 0, wParam, lParam);
       return 0;
+    case WM_DROPFILES:
+      QueueDrop(reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_CLOSE: {
       // A close request for the program, which unloads and ends; the window stays.
       WindowEvent close;
@@ -221,6 +228,24 @@ void Win32Platform::QueueMouse(WindowEvent::Kind kind, std::int16_t button, WPAR
   // Signed: with the mouse captured, the cursor may be left of or above the window.
   event.x = UnscaledOffset(static_cast<short>(LOWORD(lParam)), scale_);
   event.y = UnscaledOffset(static_cast<short>(HIWORD(lParam)), scale_);
+  events_.push_back(event);
+}
+
+void Win32Platform::QueueDrop(HDROP drop) {
+  std::vector<DroppedPath> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+    const UINT got = DragQueryFileW(drop, i, path.data(), length + 1);
+    path.resize(got);
+    if (got > 0) paths.push_back(DescribeDroppedPath(Utf8(path)));
+  }
+  DragFinish(drop);
+  if (paths.empty()) return;
+  drops_.push_back(std::move(paths));
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::Drop;
   events_.push_back(event);
 }
 
@@ -274,6 +299,10 @@ bool Win32Platform::PollEvent(WindowEvent& event) {
   if (events_.empty()) return false;
   event = events_.front();
   events_.pop_front();
+  if (event.kind == WindowEvent::Kind::Drop && !drops_.empty()) {
+    dropped_ = std::move(drops_.front());
+    drops_.pop_front();
+  }
   return true;
 }
 
@@ -303,6 +332,12 @@ void Win32Platform::SetWindowRoundRegion(Long left, Long top, Long right, Long b
 }
 
 void Win32Platform::SetWindowBackground(Hbitmap picture) {
+  if (skinDc_) {
+    SelectObject(skinDc_, skinDcDefault_);
+    DeleteDC(skinDc_);
+    skinDc_ = nullptr;
+  }
+  if (skin_ && skin_ != AsBitmap(picture)) DeleteObject(skin_);
   skin_ = AsBitmap(picture);
   BITMAP description{};
   GetObjectW(skin_, sizeof description, &description);
@@ -460,6 +495,10 @@ void Win32Platform::ReleasePicture(Hbitmap picture) {
 
 void Win32Platform::ShowStartupFault(const std::string& text) {
   MessageBoxW(nullptr, Wide(text).c_str(), L"Dunmarrow", MB_OK | MB_ICONERROR);
+}
+
+void Win32Platform::ShowMessage(const std::string& text) {
+  MessageBoxW(window_, Wide(text).c_str(), L"Dunmarrow", MB_OK | MB_ICONWARNING);
 }
 
 // ---- Time, keys, cursor, window position ----------------------------------------------

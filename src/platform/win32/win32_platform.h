@@ -13,6 +13,13 @@
 //     PM_REMOVE, then the window procedure), which queues the events for the program;
 //     PollEvent hands them out in order. WM_CLOSE becomes a close request; the window is
 //     not destroyed by it.
+//   - Drops: the window accepts dropped files (DragAcceptFiles); a WM_DROPFILES is one
+//     Drop event, its paths read by DragQueryFileW as wide text, turned into UTF-8 and
+//     looked up on the disk (platform/host/dropped_paths.h).
+//   - The running viewer's message box (ShowMessage) is a MessageBoxW owned by the
+//     window, which the system disables meanwhile; messages that come while it is open
+//     (a WM_CLOSE included) become events handed out after it.
+//   - A second skin (a world dropped on the window) replaces the first, which is deleted.
 //   - Keys by GetAsyncKeyState, the clock by timeGetTime, the cursor by GetCursorPos.
 //   - Gamepads by XInput, loaded at run time from the system's folder (xinput1_4.dll,
 //     else xinput9_1_0.dll), so the program needs no DLL that not every Windows has and
@@ -91,6 +98,7 @@ class Win32Platform final : public Platform {
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
   void ReleasePicture(Hbitmap picture) override;
   void ShowStartupFault(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override;
   Point CursorPosition() override;
@@ -100,6 +108,7 @@ class Win32Platform final : public Platform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
+  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
  private:
@@ -107,6 +116,7 @@ class Win32Platform final : public Platform {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void QueueMouse(WindowEvent::Kind kind, std::int16_t button, WPARAM wParam, LPARAM lParam);
+  void QueueDrop(HDROP drop);
   void Paint();
   // Whether `bitmap` is selected into one of the memory contexts made here.
   bool Selected(HBITMAP bitmap) const;
@@ -153,6 +163,8 @@ class Win32Platform final : public Platform {
   HCURSOR move_ = nullptr;
   CursorShape cursorShape_ = CursorShape::Arrow;
   std::deque<WindowEvent> events_;
+  std::deque<std::vector<DroppedPath>> drops_;  // the paths of each Drop in events_, in order
+  std::vector<DroppedPath> dropped_;            // of the Drop handed out last
   // The bitmap each memory context holds, and the one-pixel bitmap every fresh memory
   // context starts with (what SelectObject hands back for a context that held none).
   std::map<HDC, HBITMAP> selected_;
