@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "platform/host/host_paths.h"
 #include "world.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
           dunmarrow::AnswerCommandLine(Outcome(line), "dunmarrow-worldgen", kUsage, std::cout, std::cerr)) {
     return *status;
   }
-  Fonts fonts = FindFonts();
+  Fonts fonts = FindFonts(dunmarrow::ExecutableFolder().folder);
   if (!line.regularFont.empty()) fonts.regular = line.regularFont;
   if (!line.boldFont.empty()) fonts.bold = line.boldFont;
   if (fonts.regular.empty() || fonts.bold.empty()) {

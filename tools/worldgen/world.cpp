@@ -106,11 +106,11 @@ bool WritePictures(const World& world, const std::string& directory, std::string
   return true;
 }
 
-Fonts FindFonts() {
-  // The folder found when the build was configured, then where the common Linux
-  // distributions put the DejaVu fonts.
+Fonts FindFonts(const std::string& programFolder) {
+  // The folder found when the build was configured, the program's own folder (where the
+  // Windows zip puts the fonts), then where the common Linux distributions put them.
   const std::filesystem::path candidates[] = {
-      DUNMARROW_WORLDGEN_FONT_DIR, "/usr/share/fonts/truetype/dejavu",
+      DUNMARROW_WORLDGEN_FONT_DIR, programFolder, "/usr/share/fonts/truetype/dejavu",
       "/usr/share/fonts/dejavu",   "/usr/share/fonts/dejavu-sans-fonts",
       "/usr/share/fonts/TTF",      "/usr/local/share/fonts",
   };

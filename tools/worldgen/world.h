@@ -41,8 +41,9 @@ World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = 
 bool WritePictures(const World& world, const std::string& directory, std::string& fault);
 
 // The fonts found on this system: the build's configured font folder first, then the
-// usual places of the DejaVu fonts. Empty names where a font is not found.
-Fonts FindFonts();
+// program's own folder, then the usual places of the DejaVu fonts. Empty names where a
+// font is not found.
+Fonts FindFonts(const std::string& programFolder = {});
 
 // The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
 // [--bold-font FILE] [--help] [--version], parsed as every program's is
