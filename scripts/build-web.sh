@@ -19,7 +19,9 @@ if [ "$#" -gt 0 ]; then shift; fi
 # Debian's emscripten runs its JavaScript optimiser on Debian's node modules (acorn),
 # which a node from elsewhere does not look for by itself.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S "$root" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_TOOLS=OFF \
+# The world generator's libraries, from Debian's source packages (kept between runs).
+"$root/scripts/source-libraries.sh" web "$dir/source-libraries" >&2
+emcmake cmake -S "$root" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_SOURCE_LIBRARIES="$dir/source-libraries" \
   -DDUNMARROW_BUILD_BENCH=OFF "$@" >/dev/null
 # The build talks on standard error: standard output is the folder's path alone.
 cmake --build "$dir/build" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures >&2

@@ -37,7 +37,7 @@ step_done "packages" $?
   export NODE_PATH=/usr/share/nodejs
   "$root/scripts/build-web.sh" "$work" -DDUNMARROW_WERROR=ON >/dev/null 2>"$work/web-build.log" ||
     { cat "$work/web-build.log"; exit 1; }
-  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck \
+  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen \
     >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
 )
 step_done "web build" $?
@@ -76,6 +76,12 @@ export DUNMARROW_NATIVE_BIN="$native/bin" DUNMARROW_WASM_BIN="$work/build/bin" D
 export DUNMARROW_WORLDS="$work/worlds" DUNMARROW_WEB_WORK="$work/work"
 node --test "$root/tests/web/node_frames_test.js"
 step_done "WebAssembly under node against the Linux build" $?
+
+fonts=/usr/share/fonts/truetype/dejavu
+rm -rf "$work/same-worlds"
+bash "$root/tests/worldgen/same-worlds.sh" "$work/same-worlds" "$native/bin/dunmarrow-worldgen" node \
+  node "$work/build/bin/dunmarrow-worldgen.js" --font "$fonts/DejaVuSans.ttf" --bold-font "$fonts/DejaVuSans-Bold.ttf"
+step_done "worlds of the WebAssembly generator under node against the Linux one" $?
 
 # One file at a time: the browser tests watch the page's pace.
 node --test "$root/tests/web/browser_test.js"

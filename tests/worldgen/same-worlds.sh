@@ -16,6 +16,7 @@ shift 3
 seeds=(7 3141592653)
 sizes=(64 256 512)
 pictures=(interface altitude texture skyn skyd banner1 banner2)
+mkdir -p "$work"
 
 status=0
 for seed in "${seeds[@]}"; do
