@@ -25,7 +25,18 @@
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
 //      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
-//      with the page's file picker.
+//      with the page's file picker;
+//   8. on a phone (390 x 844, touch, device scale 3) the window shows whole, scaled, with
+//      the pad clear of it and the page naming the touch controls; fingers on the pad
+//      hold the keys, several at once; a tap on Night lights its lamp; End ends the flight;
+//   9. at 1280 x 800 the window shows at 1x, at 2x on request (clicks and the drag exact
+//      there), kept for the next visit, and as large as fits; a resize places it again;
+//  10. a mocked gamepad plugged in during the flight steers with its d-pad and stick, lets
+//      go when unplugged, and ends the flight with Back;
+//  11. fullscreen shows the window alone, scaled to fit; Esc and the page's button leave
+//      it and the flight goes on;
+//  12. "Save picture" downloads a PNG equal to the canvas; "Record" for 2 s a WebM clip
+//      that Chromium plays, about 2 s long.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -132,8 +143,8 @@ after(async () => {
 
 // A new page on `address`, with the problems it reports: page errors, console errors
 // (those `expected` allows aside) and failed requests.
-async function open(address, {init, expected = () => false} = {}) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+async function open(address, {init, expected = () => false, device = {viewport: {width: 1000, height: 700}}} = {}) {
+  const context = await browser.newContext(device);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -541,3 +552,266 @@ async function drop(page, world) {
 async function choose(page, world) {
   await page.setInputFiles('#picker', PICTURES.map((name) => path.join(world, name)));
 }
+
+// ---- Screens, hands and keepsakes ----------------------------------------------------------
+
+const PHONE = {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+
+// Where the window shows on the screen, in screen pixels.
+async function shownRect(page, selector = '#window') {
+  return page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+  });
+}
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const screenPoint = (rect, [x, y]) => [rect.left + ((x + 0.5) * rect.width) / WIN_W, rect.top + ((y + 0.5) * rect.height) / WIN_H];
+
+// The panorama column at the view's left edge once the sky stands still.
+async function steadySky(page) {
+  const found = await until(async () => {
+    const a = skyOffset(await canvas(page), pictures.skyd);
+    await sleep(150);
+    const b = skyOffset(await canvas(page), pictures.skyd);
+    return a[0] === b[0] && a[1] > SKY_SHOWN ? a[0] : null;
+  }, 5000);
+  assert.ok(found !== null, 'the sky stands still');
+  return found;
+}
+
+// Runs `hold` (an input held for a while) and returns by how many whole turns of 9 columns
+// the sky went left (negative: right), and how long it was held.
+async function turnsWhile(page, hold) {
+  const before = await steadySky(page);
+  const pressed = Date.now();
+  await hold();
+  const seconds = (Date.now() - pressed) / 1000;
+  const after = await steadySky(page);
+  let moved = (before - after + SKY_PERIOD) % SKY_PERIOD;
+  if (moved > SKY_PERIOD / 2) moved -= SKY_PERIOD;
+  assert.ok(Number.isInteger(moved / TURN_STEP) && Math.abs(moved / TURN_STEP) <= MAX_PASSES_PER_SECOND * seconds + 2,
+            `the sky moved by whole turns of 9 columns (${before} -> ${after})`);
+  return moved / TURN_STEP;
+}
+
+// Fingers on the touch screen, through the browser's own touch input: `points` are all the
+// fingers down after the call ([] lifts them all).
+async function touch(cdp, points) {
+  const touchPoints = points.map(([x, y], id) => ({x, y, id}));
+  await cdp.send('Input.dispatchTouchEvent', {type: points.length ? 'touchStart' : 'touchEnd', touchPoints});
+}
+async function padPoint(page, label) {
+  const r = await shownRect(page, `#pad button[aria-label="${label}"]`);
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}
+
+describe('the page on every screen and in every hand', () => {
+  test('on a phone the whole window shows above the pad, whose buttons steer and end the flight', async () => {
+    const opened = await open('index.html', {device: PHONE});
+    const {page, context} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const shown = await shownRect(page);
+    const padRect = await shownRect(page, '#pad');
+    assert.ok(shown.left >= 0 && shown.top >= 0 && shown.right <= 390 && shown.bottom <= 844 && shown.width < WIN_W &&
+              Math.abs(shown.width / shown.height - WIN_W / WIN_H) < 0.01,
+              `the window shows whole on the screen, scaled to fit (${JSON.stringify(shown)})`);
+    assert.ok(padRect.height > 0 && !overlap(shown, padRect), 'the pad shows, clear of the window');
+    const words = await page.$eval('header p', (p) => p.textContent);
+    assert.ok(/pad/.test(words) && !/Arrows|Esc/.test(words), `the page names the touch controls: ${words}`);
+
+    const cdp = await context.newCDPSession(page);
+    const [left, right, end] = [await padPoint(page, 'Turn left'), await padPoint(page, 'Turn right'),
+                                await padPoint(page, 'End the flight')];
+    const held = async (points, ms) => {
+      await touch(cdp, points);
+      await sleep(ms);
+      await touch(cdp, []);
+    };
+    assert.equal(await turnsWhile(page, () => held([left, right], 800)), 0,
+                 'two fingers on left and right: both count, and cancel');
+    assert.ok(await turnsWhile(page, () => held([left], 1000)) >= 5, 'a finger held on left turns the view left');
+
+    const [nx, ny] = screenPoint(shown, BUTTON_MIDDLES[1]);
+    await page.touchscreen.tap(nx, ny);
+    assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000), 'a tap on Night lights its lamp');
+
+    const start = await windowPlace(page);
+    const [ex, ey] = screenPoint(shown, [40, 25]);
+    await touch(cdp, [[ex, ey]]);
+    for (let k = 1; k <= 10; k++) {
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x: ex + 6 * k, y: ey + 2 * k, id: 0}]});
+      await sleep(30);
+    }
+    await touch(cdp, []);
+    assert.ok(await until(async () => {
+      const now = await windowPlace(page);
+      return now.x === start.x + 60 && now.y === start.y + 20;
+    }, 5000), 'a finger dragging the emblem moves the window as the finger went');
+    assert.deepEqual(await shownRect(page, '#pad'), padRect, 'the window dragged partly off the screen: the page keeps its scale');
+
+    await held([end], 200);
+    assert.equal(await until(() => notice(page), 2000), 'The flight has ended: End was pressed on the pad.');
+    assert.equal((await windowPlace(page)).shown, false, 'the window is gone');
+    await done(opened);
+  });
+
+  test('a large screen shows 1x, or 2x or as large as fits on request, kept for the next visit; a resize places it again',
+       async () => {
+    const opened = await open('index.html', {device: {viewport: {width: 1280, height: 800}}});
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const centred = async (viewport, width) => {
+      const r = await shownRect(page);
+      return Math.abs(r.width - width) < 0.01 && Math.abs(r.left - Math.round((viewport.width - width) / 2)) <= 1 ? r : null;
+    };
+    assert.ok(await centred({width: 1280}, WIN_W), 'at 1x, centred');
+
+    await page.click('#scale button[data-scale="2"]');
+    const twice = await until(() => centred({width: 1280}, 2 * WIN_W), 2000);
+    assert.ok(twice, 'at 2x, centred, on request');
+    // At 2x a click on Night lands on Night, and the drag keeps the pointer's offset.
+    const [nx, ny] = screenPoint(twice, BUTTON_MIDDLES[1]);
+    await page.mouse.click(nx, ny);
+    assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000), 'a click on Night at 2x');
+    const start = await windowPlace(page);
+    const [ex, ey] = screenPoint(twice, [40, 25]);
+    await page.mouse.move(ex, ey);
+    await page.mouse.down();
+    for (let k = 1; k <= 10; k++) {
+      await page.mouse.move(ex + 10 * k, ey - 5 * k);
+      await sleep(30);
+    }
+    await page.mouse.up();
+    assert.ok(await until(async () => {
+      const now = await windowPlace(page);
+      return now.x === start.x + 100 && now.y === start.y - 50;
+    }, 5000), 'a drag of the emblem at 2x moves the window as the pointer went');
+
+    await page.reload();
+    assert.ok(await flyingWindow(page) && await until(() => centred({width: 1280}, 2 * WIN_W), 2000),
+              'the next visit shows 2x again');
+    await page.click('#scale button[data-scale="fit"]');
+    const fit = await until(async () => {
+      const r = await shownRect(page);
+      return r.width > WIN_W && r.width < 2 * WIN_W ? r : null;
+    }, 2000);
+    assert.ok(fit && fit.bottom <= 800 && fit.bottom >= 780 && fit.right <= 1280, `"Fit" fills the room (${JSON.stringify(fit)})`);
+    assert.ok(await page.$eval('#window', (c) => c.classList.contains('smooth')), 'a scale that is not whole is smoothed');
+
+    await page.click('#scale button[data-scale="1"]');
+    for (const viewport of [{width: 700, height: 560}, {width: 1280, height: 800}]) {
+      await page.setViewportSize(viewport);
+      assert.ok(await until(() => centred(viewport, WIN_W), 2000), `resized to ${viewport.width} x ${viewport.height}: centred`);
+    }
+    await page.setViewportSize({width: 320, height: 600});
+    const small = await until(async () => {
+      const r = await shownRect(page);
+      return r.width < 320 && r.left >= 0 && r.right <= 320 && r.bottom <= 600 ? r : null;
+    }, 2000);
+    assert.ok(small, 'resized to 320 x 600: scaled down to fit, whole on the screen');
+    await done(opened);
+  });
+
+  test('a gamepad plugged in during the flight steers and ends it; unplugged, it lets go', async () => {
+    const init = () => {
+      const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+      window.testGamepad = {id: 'test pad', index: 0, connected: false, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+                            buttons};
+      navigator.getGamepads = () => [window.testGamepad.connected ? window.testGamepad : null, null, null, null];
+    };
+    const opened = await open('index.html', {init});
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const plug = (on) => page.evaluate((connected) => {
+      window.testGamepad.connected = connected;
+      dispatchEvent(new Event(connected ? 'gamepadconnected' : 'gamepaddisconnected'));
+    }, on);
+    const holding = (change, ms) => async () => {
+      await page.evaluate(change, true);
+      await sleep(ms);
+      await page.evaluate(change, false);
+    };
+    const dpadLeft = (on) => { window.testGamepad.buttons[14].pressed = on; };
+    assert.equal(await turnsWhile(page, holding(dpadLeft, 500)), 0, 'not plugged in: nothing');
+    await plug(true);
+    assert.ok(!(await page.$eval('#gamepad', (e) => e.hidden)), 'the page names the gamepad\'s controls');
+    assert.ok(await turnsWhile(page, holding(dpadLeft, 1000)) >= 5, 'the d-pad\'s left turns the view left');
+    const stickRight = (on) => { window.testGamepad.axes[0] = on ? 0.9 : 0; };
+    assert.ok(await turnsWhile(page, holding(stickRight, 1000)) <= -5, 'the left stick pushed right turns it right');
+    await page.evaluate(stickRight, true);
+    await plug(false);
+    assert.equal(await turnsWhile(page, () => sleep(500)), 0, 'unplugged with the stick pushed: the view stands');
+    await page.evaluate(stickRight, false);
+    await plug(true);
+    await holding((on) => { window.testGamepad.buttons[8].pressed = on; }, 200)();
+    assert.equal(await until(() => notice(page), 2000), 'The flight has ended: Back was pressed on the gamepad.');
+    await done(opened);
+  });
+
+  test('fullscreen shows the window alone, scaled to fit; Esc and the button leave it and the flight goes on', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    for (const leave of [() => page.keyboard.press('Escape', {delay: 100}), () => page.click('#leave')]) {
+      await page.click('#fullscreen');
+      assert.ok(await until(() => page.evaluate(() => document.fullscreenElement !== null), 3000), 'fullscreen');
+      const viewport = await page.evaluate(() => [innerWidth, innerHeight]);
+      const r = await until(async () => {
+        const now = await shownRect(page);
+        return now.width > WIN_W ? now : null;
+      }, 2000);
+      assert.ok(r && r.bottom <= viewport[1] && Math.abs(r.left + r.width / 2 - viewport[0] / 2) <= 1,
+                `the window shows centred, scaled to fit (${JSON.stringify(r)} in ${viewport})`);
+      assert.ok(await page.$eval('header', (h) => getComputedStyle(h).display === 'none'), 'the header is not shown');
+      await leave();
+      assert.ok(await until(() => page.evaluate(() => document.fullscreenElement === null), 3000), 'fullscreen is left');
+      await sleep(500);
+      assert.equal(await notice(page), null, 'the flight goes on');
+      assert.ok((await windowPlace(page)).shown && (await shownRect(page)).width === WIN_W, 'the window, at 1x again');
+    }
+    await done(opened);
+  });
+
+  test('"Save picture" downloads the canvas as a PNG; "Record" for 2 s downloads a WebM clip of about 2 s', async () => {
+    const opened = await open('index.html');
+    const {page} = opened;
+    assert.ok(await flyingWindow(page), 'the window shows');
+    const downloaded = async (action) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), action()]);
+      return [download.suggestedFilename(), fs.readFileSync(await download.path())];
+    };
+    let shown = null;
+    const [pictureName, picture] = await downloaded(async () => {
+      // The canvas as it stands when the button is pressed, read in the same turn.
+      shown = Buffer.from(await page.evaluate(() => {
+        document.getElementById('save').click();
+        const c = document.getElementById('window');
+        return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+      }));
+    });
+    const png = readPng(picture);
+    assert.match(pictureName, /^dunmarrow-\d{8}-\d{6}\.png$/);
+    assert.ok(png.width === WIN_W && png.height === WIN_H && png.rgba.equals(shown), 'the PNG holds the canvas\'s pixels');
+    assert.equal(pixel(png, 0, 0)[3], 0, 'its cut-away corners are clear');
+
+    await page.click('#record');
+    await sleep(2000);
+    const counter = await page.$eval('#elapsed', (e) => (e.hidden ? null : e.textContent));
+    assert.ok(/0:0[12]$/.test(counter), `the time recorded shows (${counter})`);
+    const [clipName, clip] = await downloaded(() => page.click('#record'));
+    assert.match(clipName, /^dunmarrow-\d{8}-\d{6}\.webm$/);
+    const played = await page.evaluate(async (bytes) => {
+      const video = document.createElement('video');
+      video.muted = true;
+      video.src = URL.createObjectURL(new Blob([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], {type: 'video/webm'}));
+      await new Promise((resolve, reject) => { video.onloadedmetadata = resolve; video.onerror = () => reject(video.error); });
+      // A recorded clip tells its length only once the end was looked for.
+      video.currentTime = 1e9;
+      await new Promise((resolve) => { video.onseeked = resolve; });
+      return {width: video.videoWidth, height: video.videoHeight, duration: video.duration};
+    }, clip.toString('base64'));
+    assert.ok(played.width === WIN_W && played.height === WIN_H && played.duration > 1.6 && played.duration < 2.6,
+              `Chromium plays the clip: ${JSON.stringify(played)}`);
+    await done(opened);
+  });
+});

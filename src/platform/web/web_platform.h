@@ -9,10 +9,13 @@
 //     page takes no mouse input there. The image is put on the canvas whole at the start
 //     of each round of message processing (when it has changed) and at the show: the
 //     browser shows nothing before the program yields to it anyway.
-//   - The show after Load centres the window in the page's visible area.
+//   - The show after Load centres the window in the page's visible area. The page shows
+//     the canvas scaled to fit a small screen (or at the size the user chose), and hands
+//     the program pointer positions in window pixels all the same.
 //   - Clock: performance.now() in whole milliseconds, wrapping as a 32-bit count.
 //   - Keys: Esc and the arrows, held as the page's key down and key up events tell,
-//     while the page has the keyboard focus (all are let go when it loses it).
+//     while the page has the keyboard focus (all are let go when it loses it), or while
+//     a finger is on the page's touch pad button of the key, or a gamepad holds it.
 //   - Mouse: the canvas's pointer events, in window pixels, with the buttons held;
 //     pointer capture while a button is held. Screen pixels are the page's own (CSS
 //     pixels from the document's top-left corner): the cursor position is where the

@@ -6,10 +6,22 @@
 //     page), by "Fly again", and by pictures the user drops on the page or chooses; a
 //     flight asked for while another runs ends that one first (a close request).
 //   - The window is a canvas placed on the page. Screen pixels are the page's CSS pixels
-//     from the document's top-left corner; window pixels are the canvas's own.
+//     from the document's top-left corner; window pixels are the canvas's own. The canvas
+//     is shown at 1x when it fits the room below the header (and clear of the touch pad),
+//     scaled down to fit when it does not, or at the size the user chose (1x, 2x or
+//     "fit", kept in local storage); it is placed again when the page is resized. Pointer
+//     positions are turned into window pixels by the canvas's shown size, so the mouse
+//     areas are exact at every scale, and the drag moves it by the pointer's offset in
+//     screen pixels.
 //   - Input is queued as it comes and handed to the program when it processes its
 //     messages: keys held (while the page has the focus), pointer events over the
-//     window's shape or, while a button is held, anywhere (pointer capture).
+//     window's shape or, while a button is held, anywhere (pointer capture). A key counts
+//     as held when the keyboard, the touch pad (a finger on its button) or a gamepad
+//     (d-pad, left stick, Back) holds it.
+//   - Fullscreen shows the window alone, centred on black and scaled to fit; the browser's
+//     Esc, or the page's button, leaves it and the flight goes on: an Esc that leaves
+//     fullscreen is not the program's key.
+//   - "Save picture" downloads the canvas as a PNG; "Record" records it as WebM.
 //   - Test mode, only with the query parameter "test": the clock, the keys and the mouse
 //     come from a script the test sets as window.dunmarrowTestFlight before the page
 //     loads, and the test looks at the canvas at chosen passes (window.dunmarrowTest).
@@ -33,6 +45,18 @@
   const again = document.getElementById('again');
   const closeButton = document.getElementById('close');
   const picker = document.getElementById('picker');
+  const header = document.querySelector('header');
+  const how = document.getElementById('how');
+  const chooseLabel = document.getElementById('choose');
+  const gamepadHint = document.getElementById('gamepad');
+  const pad = document.getElementById('pad');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const leaveButton = document.getElementById('leave');
+  const saveButton = document.getElementById('save');
+  const recordButton = document.getElementById('record');
+  const elapsed = document.getElementById('elapsed');
+  const scaleButtons = Array.from(document.querySelectorAll('#scale button'));
+  const tools = [fullscreenButton, saveButton, recordButton];
 
   // ---- Yielding to the browser --------------------------------------------------------
   // A message to itself: the browser runs its input and painting in between and comes
@@ -136,6 +160,79 @@
     canvas.style.top = y + 'px';
   }
 
+  // The size the user chose: '1' (1x, or smaller to fit), '2' (2x when the 1x window fits,
+  // else smaller to fit) or 'fit' (as large as fits); the choice is kept for the next visit.
+  const SCALE_KEY = 'dunmarrow.scale';
+  const MARGIN = 8;
+  let scaleChoice = '1';
+  try {
+    const kept = localStorage.getItem(SCALE_KEY);
+    if (['1', '2', 'fit'].includes(kept)) scaleChoice = kept;
+  } catch (e) { /* no storage: 1x */ }
+  let touchScreen = false;
+
+  // The room the window may take: the viewport below the header (or, fullscreen, below
+  // the leave button) and clear of the pad, less a margin; [left, top, width, height] in
+  // screen pixels. A wide touch screen has the pad's halves beside the window, a tall one
+  // the pad below it (page/index.html, #pad).
+  const PAD_HEIGHT = 76;
+  const PAD_SIDE = 150;
+  function room() {
+    const full = document.body.classList.contains('fullscreen');
+    const side = touchScreen && innerWidth > innerHeight && innerWidth >= 2 * PAD_SIDE + 300;
+    pad.classList.toggle('side', side);
+    const top = (full ? leaveButton : header).getBoundingClientRect().bottom + (full ? 4 : MARGIN);
+    const bottom = innerHeight - (touchScreen && !side ? PAD_HEIGHT : 0) - (full ? 0 : MARGIN);
+    const width = innerWidth - (side ? 2 * PAD_SIDE : full ? 0 : 2 * MARGIN);
+    return [scrollX, scrollY + top, Math.max(1, width), Math.max(1, bottom - top)];
+  }
+
+  function windowScale() {
+    const [, , width, height] = room();
+    const fit = Math.min(width / canvas.width, height / canvas.height);
+    if (scaleChoice === 'fit' || document.body.classList.contains('fullscreen')) return fit;
+    if (scaleChoice === '2') return fit >= 1 ? 2 : fit;
+    return Math.min(1, fit);
+  }
+
+  // Whole scales keep nearest-neighbour: each window pixel is an equal square of screen
+  // pixels, sharp as drawn. Other scales are smoothed: nearest-neighbour would make some
+  // rows and columns a screen pixel wider than the others, which shimmers as the sky
+  // scrolls and breaks the skin's lettering. Returns the shown size in screen pixels, whole
+  // device pixels.
+  function showScaled(s) {
+    const ratio = devicePixelRatio || 1;
+    const size = Number.isInteger(s) ? [canvas.width * s, canvas.height * s]
+      : [Math.round(canvas.width * s * ratio) / ratio, Math.round(canvas.height * s * ratio) / ratio];
+    canvas.style.width = size[0] + 'px';
+    canvas.style.height = size[1] + 'px';
+    canvas.classList.toggle('smooth', !Number.isInteger(s));
+    return size;
+  }
+
+  // The show: centred in the page's visible area, below the header, above the pad.
+  function showCentred() {
+    const [shownWidth, shownHeight] = showScaled(windowScale());
+    const [left, top, , height] = room();
+    const middle = document.body.classList.contains('fullscreen') || touchScreen
+      ? top + (height - shownHeight) / 2 : scrollY + (innerHeight - shownHeight) / 2;
+    place(Math.max(0, Math.round(left + (innerWidth - shownWidth) / 2)),
+          Math.max(Math.round(top), Math.round(middle)));
+  }
+
+  function chooseScale(choice) {
+    scaleChoice = choice;
+    try { localStorage.setItem(SCALE_KEY, choice); } catch (e) { /* kept for this visit only */ }
+    for (const b of scaleButtons) b.setAttribute('aria-pressed', String(b.dataset.scale === choice));
+    if (!canvas.hidden) showCentred();
+  }
+  for (const b of scaleButtons) {
+    b.setAttribute('aria-pressed', String(b.dataset.scale === scaleChoice));
+    b.addEventListener('click', () => chooseScale(b.dataset.scale));
+  }
+  // A resize, a turn of the phone, fullscreen on or off: the window is placed again.
+  addEventListener('resize', () => { if (!canvas.hidden) showCentred(); });
+
   function windowPixel(e) {
     const r = canvas.getBoundingClientRect();
     return [Math.floor((e.clientX - r.left) * canvas.width / r.width),
@@ -148,13 +245,194 @@
 
   // ---- Input --------------------------------------------------------------------------------
   const held = new Set();
+  // An Esc pressed in fullscreen leaves fullscreen only (the browser's own Esc, which a page
+  // may or may not see, comes just before fullscreen ends): from then on until it is let
+  // go, and for a moment after fullscreen ends, Esc is not the program's.
+  const ESCAPE_AFTER_FULLSCREEN_MS = 300;
+  let escapeLeftFullscreen = false;
+  let fullscreenLeftAt = -Infinity;
   addEventListener('keydown', (e) => {
     if (!KEYS.has(e.code) || !flying) return;
-    held.add(e.code);
     e.preventDefault();  // the arrows steer; they do not scroll the page
+    if (e.code === 'Escape' && (document.fullscreenElement || escapeLeftFullscreen ||
+                                performance.now() - fullscreenLeftAt < ESCAPE_AFTER_FULLSCREEN_MS)) {
+      escapeLeftFullscreen = true;
+      leaveFullscreen();
+      return;
+    }
+    held.add(e.code);
   });
-  addEventListener('keyup', (e) => held.delete(e.code));
-  addEventListener('blur', () => held.clear());
+  addEventListener('keyup', (e) => {
+    held.delete(e.code);
+    if (e.code === 'Escape') escapeLeftFullscreen = false;
+  });
+  addEventListener('blur', () => {
+    held.clear();
+    letGoOfPad();
+  });
+
+  // What held the Esc that ended a flight, and how the page then says it.
+  let escapeFrom = 'keyboard';
+  const ESCAPE_TEXT = {
+    keyboard: 'The flight has ended: Esc was pressed.',
+    pad: 'The flight has ended: End was pressed on the pad.',
+    gamepad: 'The flight has ended: Back was pressed on the gamepad.',
+  };
+
+  // ---- The touch pad: each button holds its key while a finger (or any pointer) is on it,
+  // several at once.
+  const padHeld = new Map(Array.from(KEYS, (code) => [code, new Set()]));
+  const padButtons = Array.from(pad.querySelectorAll('button'));
+  function letGoOfPad() {
+    for (const pointers of padHeld.values()) pointers.clear();
+    for (const b of padButtons) b.classList.remove('held');
+  }
+  for (const b of padButtons) {
+    const pointers = padHeld.get(b.dataset.key);
+    const letGo = (e) => {
+      pointers.delete(e.pointerId);
+      b.classList.toggle('held', pointers.size > 0);
+    };
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      if (!flying) return;
+      pointers.add(e.pointerId);
+      b.classList.add('held');
+    });
+    b.addEventListener('pointerup', letGo);
+    b.addEventListener('pointercancel', letGo);
+    b.addEventListener('lostpointercapture', letGo);
+  }
+  pad.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // The page's words name the controls of the device: touch or keyboard.
+  const KEYBOARD_WORDS = [how.textContent, chooseLabel.textContent];
+  const TOUCH_WORDS = ['The pad steers: \u25C0 \u25B6 turn, \u25B2 faster, \u25BC slower, ' +
+    'End ends the flight. Tap the window\'s buttons to switch its options; drag the emblem at the top left to ' +
+    'move the window. To fly your own world,', 'choose its seven JPEG pictures'];
+  function useTouch(on) {
+    if (on === touchScreen) return;
+    touchScreen = on;
+    [how.textContent, chooseLabel.textContent] = on ? TOUCH_WORDS : KEYBOARD_WORDS;
+    pad.hidden = !on;
+    if (!canvas.hidden) showCentred();
+  }
+  // A device whose main pointer is a finger (a phone, a tablet); a computer with a touch
+  // screen as well as a mouse, once it is touched.
+  useTouch(matchMedia('(pointer: coarse)').matches);
+  addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') useTouch(true); }, true);
+
+  // ---- Gamepads (the Gamepad API, read at each key test, so a pad plugged in or out
+  // during the flight counts from the next test on): the d-pad (standard mapping: buttons
+  // 12 to 15) and the left stick (axes 0 and 1, past half way) hold the arrows, Back or
+  // View (button 8) holds Esc.
+  const STICK = 0.5;
+  const GAMEPAD_BUTTONS = {ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15, Escape: 8};
+  const GAMEPAD_STICK = {ArrowUp: [1, -1], ArrowDown: [1, 1], ArrowLeft: [0, -1], ArrowRight: [0, 1]};
+  function gamepads() {
+    try {
+      return navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((g) => g && g.connected) : [];
+    } catch (e) {
+      return [];
+    }
+  }
+  function gamepadHolds(code) {
+    for (const g of gamepads()) {
+      const button = g.mapping === 'standard' ? g.buttons[GAMEPAD_BUTTONS[code]] : null;
+      if (button && button.pressed) return true;
+      const stick = GAMEPAD_STICK[code];
+      if (stick && g.axes.length > stick[0] && g.axes[stick[0]] * stick[1] > STICK) return true;
+    }
+    return false;
+  }
+  const showGamepadHint = () => { gamepadHint.hidden = gamepads().length === 0; };
+  addEventListener('gamepadconnected', showGamepadHint);
+  addEventListener('gamepaddisconnected', showGamepadHint);
+  showGamepadHint();
+
+  // ---- Fullscreen: the whole page goes fullscreen, showing only the window (and the pad
+  // on a touch screen) on black, and a button to leave.
+  const canFullscreen = document.fullscreenEnabled && document.documentElement.requestFullscreen;
+  fullscreenButton.hidden = !canFullscreen;
+  function leaveFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }
+  fullscreenButton.addEventListener('click', () => {
+    if (document.fullscreenElement) leaveFullscreen();
+    else document.documentElement.requestFullscreen({navigationUI: 'hide'}).catch(() => {});
+  });
+  leaveButton.addEventListener('click', leaveFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    const full = document.fullscreenElement !== null;
+    if (!full && document.body.classList.contains('fullscreen')) fullscreenLeftAt = performance.now();
+    document.body.classList.toggle('fullscreen', full);
+    if (!canvas.hidden) showCentred();
+  });
+
+  // ---- Pictures and clips --------------------------------------------------------------------
+  function download(blob, extension) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = `dunmarrow-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+      `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.${extension}`;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
+  // The window as it stands, the cut-away corners clear.
+  saveButton.addEventListener('click', () => canvas.toBlob((blob) => blob && download(blob, 'png'), 'image/png'));
+
+  const canRecord = typeof MediaRecorder === 'function' && typeof canvas.captureStream === 'function';
+  recordButton.hidden = !canRecord;
+  let recorder = null;
+  let recordTimer = null;
+  function showElapsed(started) {
+    const seconds = Math.floor((performance.now() - started) / 1000);
+    elapsed.textContent = `\u25CF ${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  }
+  function startRecording() {
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => MediaRecorder.isTypeSupported(t));
+    if (!type) return;
+    // A frame each time the program puts one on the canvas: the clip keeps the page's pace.
+    const stream = canvas.captureStream();
+    const chunks = [];
+    recorder = new MediaRecorder(stream, {mimeType: type});
+    recorder.ondataavailable = (e) => { if (e.data.size > 0) chunks.push(e.data); };
+    recorder.onstop = () => {
+      for (const track of stream.getTracks()) track.stop();
+      if (chunks.length > 0) download(new Blob(chunks, {type: 'video/webm'}), 'webm');
+    };
+    recorder.start(1000);
+    const started = performance.now();
+    showElapsed(started);
+    elapsed.hidden = false;
+    recordTimer = setInterval(() => showElapsed(started), 250);
+    recordButton.textContent = 'Stop';
+  }
+  function stopRecording() {
+    if (!recorder) return;
+    recorder.stop();
+    recorder = null;
+    clearInterval(recordTimer);
+    elapsed.hidden = true;
+    recordButton.textContent = 'Record';
+  }
+  recordButton.addEventListener('click', () => (recorder ? stopRecording() : startRecording()));
+
+  // The end of a flight: the tools wait for the next, a clip being recorded is offered.
+  function endTools() {
+    flying = false;
+    closeButton.hidden = true;
+    stopRecording();
+    leaveFullscreen();
+    letGoOfPad();
+    for (const tool of tools) tool.disabled = true;
+  }
 
   const queue = [];          // [kind, button, buttons held, x, y] and where the pointer was
   let cursor = [0, 0];       // where the pointer was at the last event handed to the program
@@ -275,42 +553,44 @@
       closing = false;
       flying = true;
       closeButton.hidden = false;
+      for (const tool of tools) tool.disabled = false;
       if (test) test.begin();
       return folder;
     },
     flightEnded(escape) {
-      flying = false;
-      closeButton.hidden = true;
-      if (wanted === null) say(escape ? 'The flight has ended: Esc was pressed.' : 'The flight was closed.', 'Fly again');
+      endTools();
+      if (wanted === null) say(escape ? ESCAPE_TEXT[escapeFrom] : 'The flight was closed.', 'Fly again');
     },
     open(width, height) {
       canvas.width = width;
       canvas.height = height;
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
+      showScaled(windowScale());
       return true;
     },
     close() {
       canvas.hidden = true;
       held.clear();
+      letGoOfPad();
       queue.length = 0;
     },
     setRegion(alpha, width, height) { region = alpha; },
     present(rgba, width, height) { context.putImageData(new ImageData(rgba, width, height), 0, 0); },
     showCentred() {
-      const header = document.querySelector('header').getBoundingClientRect().bottom + scrollY;
-      place(Math.max(0, Math.round(scrollX + (innerWidth - canvas.width) / 2)),
-            Math.max(Math.round(header + 8), Math.round(scrollY + (innerHeight - canvas.height) / 2)));
+      showCentred();
       canvas.hidden = false;
     },
     setTitle(text) { document.title = text; },
     showFault(text) {
-      flying = false;
-      closeButton.hidden = true;
+      endTools();
       if (wanted === null) say(text, 'Try again');
     },
     clock() { return test ? test.clock() : Math.floor(performance.now()) % 4294967296; },
-    keyHeld(code) { return test ? test.keyHeld(code) : held.has(code); },
+    keyHeld(code) {
+      if (test) return test.keyHeld(code);
+      const from = held.has(code) ? 'keyboard' : padHeld.get(code).size > 0 ? 'pad' : gamepadHolds(code) ? 'gamepad' : null;
+      if (from && code === 'Escape') escapeFrom = from;
+      return from !== null;
+    },
     cursor() { return cursor; },
     windowPosition() { return position; },
     moveWindow(x, y) { place(x, y); },
