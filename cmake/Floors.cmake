@@ -4,7 +4,7 @@
 #   shell        src/shell: start-up and teardown, the frame loop, the mouse areas
 #   subsystems   src/render, src/assets, src/instruments
 #   platform     src/platform: the interface (platform.h, window_platform.h), the parts the
-#                backends share (host/, pictures/, software/), the backends (headless/,
+#                backends share (host/, input/, pictures/, software/), the backends (headless/,
 #                sdl/, win32/, ...)
 #   base         src/base: the type words, the arithmetic rules, the state record, the
 #                window's layout

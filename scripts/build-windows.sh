@@ -76,7 +76,14 @@ page. It draws its text with the DejaVu fonts kept beside it
 (DejaVuSans.ttf, DejaVuSans-Bold.ttf; their licence is
 DejaVu-FONTS-LICENSE.txt).
 TEXT
+# The zip's members in name order, each with the same time (the commit's, when
+# SOURCE_DATE_EPOCH gives it; zip stores local times, so in UTC) and the same modes,
+# and no extra fields: the same files give the same zip.
 zip="$dir/dunmarrow-windows-x86_64.zip"
 rm -f "$zip"
-(cd "$dir/package" && zip -q -X -r "$zip" Dunmarrow)
+stamp="@${SOURCE_DATE_EPOCH:-$(date +%s)}"
+chmod 644 "$stage"/*
+chmod 755 "$stage" "$stage/dunmarrow.exe"
+find "$stage" -exec touch -h -d "$stamp" {} +
+(cd "$dir/package" && find Dunmarrow | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip")
 echo "$zip"

@@ -8,9 +8,15 @@
 #   dunmarrow-VERSION-windows-x86_64.zip   the Windows zip, cross-built from it
 #   SHA256SUMS                             their checksums (sha256sum -c SHA256SUMS)
 #
-# The files are built from HEAD, not from the working tree, so they are the same for
-# everyone who builds the same commit; uncommitted changes are refused rather than left
-# out silently. Installs the packages it needs (scripts/packages/) when they are missing.
+# The files are built from HEAD, not from the working tree; uncommitted changes are
+# refused rather than left out silently. Two builds of one commit with the same packages
+# (Debian 12's compilers, CMake, dpkg, zip and help2man) give the same bytes, whatever
+# the folder, the time, the time zone or the umask: every time stamp in them is the
+# commit's (SOURCE_DATE_EPOCH), the exe has no link time in its header, the archives
+# hold their members in one order with fixed times, modes and owners, and the texts are
+# made in the C locale in UTC (scripts/test.d/80-release.sh checks it). Other versions
+# of those tools may give other bytes. Installs the packages it needs
+# (scripts/packages/) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dist="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
@@ -20,6 +26,11 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: the tree has uncommitted changes; commit or stash them first (the release is built from HEAD)" >&2
   exit 1
 fi
+# Every time stamp the tools write is the commit's; nothing depends on the locale, the
+# time zone or the umask of whoever builds.
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct HEAD)"
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+umask 022
 version="$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
 "$root/scripts/deps.sh" build windows packaging

@@ -32,6 +32,64 @@ TEST(ViewerCommandLine, TakesItsOptions) {
   EXPECT_EQ(*ParseViewerCommandLine({"--pictures", "-odd"}).options.pictures, "-odd") << "a value may begin with '-'";
   const ViewerCommandLine one = ParseViewerCommandLine({"--scale", "1"});
   EXPECT_TRUE(one.options.scaleGiven) << "a chosen scale of 1 is still chosen";
+  EXPECT_FALSE(one.options.scaleFit);
+  const ViewerCommandLine fit = ParseViewerCommandLine({"--scale", "3", "--scale", "fit"});
+  ASSERT_EQ(fit.outcome.kind, Kind::Run) << fit.outcome.fault;
+  EXPECT_TRUE(fit.options.scaleFit && fit.options.scaleGiven);
+  EXPECT_FALSE(ParseViewerCommandLine({"--scale", "fit", "--scale", "2"}).options.scaleFit) << "the last counts";
+}
+
+TEST(WindowScale, FitsTheWorkArea) {
+  struct Case {
+    Long scale;
+    bool fit;
+    Long areaWidth, areaHeight;
+    Long chosen;   // 0: refused
+    Long largest;  // named in the refusal
+  };
+  for (const Case& c : {
+           Case{1, false, 400, 300, 1, 0},   // the window's own size is never refused
+           Case{2, false, 1000, 840, 2, 0},  // exactly the work area
+           Case{2, false, 999, 840, 0, 1},   // a pixel too narrow
+           Case{2, false, 1000, 839, 0, 1},  // a pixel too low
+           Case{4, false, 1280, 984, 0, 2},  // 1280 x 1024 less a panel
+           Case{3, false, 1920, 1040, 0, 2}, Case{3, false, 2560, 1400, 3, 0}, Case{4, false, 3840, 2160, 4, 0},
+           Case{1, true, 400, 300, 1, 0},  // fit on a screen too small: the window's own size
+           Case{1, true, 1280, 984, 2, 0}, Case{1, true, 2560, 1400, 3, 0},  // 4 would need 1680 rows
+           Case{1, true, 7680, 4320, 4, 0},                                  // never above 4
+       }) {
+    WindowRequest request{500, 420, "."};
+    request.scale = c.scale;
+    request.scaleFit = c.fit;
+    request.scaleGiven = true;
+    const ScaleChoice choice = ChooseScale(request, c.areaWidth, c.areaHeight);
+    const std::string where = std::to_string(c.scale) + (c.fit ? " fit" : "") + " in " + std::to_string(c.areaWidth) +
+                              " x " + std::to_string(c.areaHeight);
+    if (c.chosen == 0) {
+      EXPECT_EQ(choice.fault, "--scale " + std::to_string(c.scale) + " makes a window of " +
+                                  std::to_string(500 * c.scale) + " x " + std::to_string(420 * c.scale) +
+                                  ", larger than the screen's work area of " + std::to_string(c.areaWidth) + " x " +
+                                  std::to_string(c.areaHeight) + ": the largest scale that fits is " +
+                                  std::to_string(c.largest))
+          << where;
+    } else {
+      EXPECT_EQ(choice.fault, "") << where;
+      EXPECT_EQ(choice.scale, c.chosen) << where;
+    }
+  }
+}
+
+TEST(ViewerCommandLine, HelpListsTheControlsBelowTheOptions) {
+  const std::string usage = kViewerUsage;
+  const std::size_t controls = usage.find("\nControls:\n");
+  ASSERT_NE(controls, std::string::npos) << usage;
+  EXPECT_LT(usage.find("--version"), controls);
+  for (const char* control : {"Left, Right", "Up, Down", "Esc", "F12", "Day", "Night", "Spotlight", "Half columns",
+                              "Waves", "drag", "gamepad", "Back"}) {
+    EXPECT_NE(usage.find(control, controls), std::string::npos) << control;
+  }
+  std::istringstream lines(usage);
+  for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80u) << l;
 }
 
 TEST(ViewerCommandLine, RefusesWhatItDoesNotTake) {
@@ -42,10 +100,12 @@ TEST(ViewerCommandLine, RefusesWhatItDoesNotTake) {
   for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"world"}, "unknown option 'world'"},
                         Case{{"--low-cpu", "--pictures"}, "--pictures needs a value"},
                         Case{{"--pictures", ""}, "--pictures needs a folder"},
-                        Case{{"--scale", "0"}, "--scale takes a number from 1 to 4, not '0'"},
-                        Case{{"--scale", "5"}, "--scale takes a number from 1 to 4, not '5'"},
-                        Case{{"--scale", "2x"}, "--scale takes a number from 1 to 4, not '2x'"},
-                        Case{{"--scale", "-2"}, "--scale takes a number from 1 to 4, not '-2'"}}) {
+                        Case{{"--scale", "0"}, "--scale takes a number from 1 to 4 or fit, not '0'"},
+                        Case{{"--scale", "5"}, "--scale takes a number from 1 to 4 or fit, not '5'"},
+                        Case{{"--scale", "2x"}, "--scale takes a number from 1 to 4 or fit, not '2x'"},
+                        Case{{"--scale", "-2"}, "--scale takes a number from 1 to 4 or fit, not '-2'"},
+                        Case{{"--scale", "Fit"}, "--scale takes a number from 1 to 4 or fit, not 'Fit'"},
+                        Case{{"--scale", ""}, "--scale takes a number from 1 to 4 or fit, not ''"}}) {
     const ViewerCommandLine line = ParseViewerCommandLine(c.args);
     EXPECT_EQ(line.outcome.kind, Kind::Refused) << c.fault;
     EXPECT_EQ(line.outcome.fault, c.fault);

@@ -12,7 +12,11 @@ namespace dunmarrow {
 struct WindowPlatformOpen {
   std::unique_ptr<Platform> platform;  // null when no window can be opened
   std::string fault;                   // then: one line saying why ("no display ...")
+  int status = 1;                      // then: the program's exit status; 2 when the request itself cannot be met
 };
+
+// The largest scale a window may be asked for.
+inline constexpr Long kMaxWindowScale = 4;
 
 // What the caller asks of the window backend.
 struct WindowRequest {
@@ -26,9 +30,14 @@ struct WindowRequest {
   // floor(screen offset / scale). Cursor and window positions stay in screen pixels, so
   // a drag moves the window by the cursor's offset at any scale.
   Long scale = 1;
-  // Whether the user chose the scale. On Windows the program then declares itself
-  // DPI-aware, so the system stretches nothing itself; otherwise it leaves the system's
-  // own handling as it is.
+  // --scale fit: the largest whole scale (1 to 4) whose window fits in the screen's work
+  // area, 1 when none does; `scale` is not looked at.
+  bool scaleFit = false;
+  // Whether the user chose the scale (a number or fit). Only then is the scale checked
+  // against the screen's work area (the screen less its panels and task bar): a scale
+  // above 1 whose window does not fit there is refused, and the window is centred in the
+  // work area. On Windows the program then also declares itself DPI-aware, so the system
+  // stretches nothing itself; otherwise it leaves the system's own handling as it is.
   bool scaleGiven = false;
 };
 
@@ -36,6 +45,26 @@ struct WindowRequest {
 // down, so an offset left of or above the window stays outside it.
 inline Long UnscaledOffset(Long offset, Long scale) {
   return offset >= 0 ? offset / scale : -((-offset + scale - 1) / scale);
+}
+
+// The scale a request gets on a screen whose work area is `areaWidth` x `areaHeight`
+// pixels (as above), or the one line that refuses it.
+struct ScaleChoice {
+  Long scale = 1;
+  std::string fault;  // refused: "--scale 4 makes a window of ...: the largest scale that fits is 2"
+};
+inline ScaleChoice ChooseScale(const WindowRequest& request, Long areaWidth, Long areaHeight) {
+  Long largest = 1;
+  for (Long k = 2; k <= kMaxWindowScale; ++k) {
+    if (request.width * k <= areaWidth && request.height * k <= areaHeight) largest = k;
+  }
+  if (request.scaleFit) return ScaleChoice{largest, {}};
+  if (request.scale <= largest) return ScaleChoice{request.scale, {}};
+  return ScaleChoice{1, "--scale " + std::to_string(request.scale) + " makes a window of " +
+                            std::to_string(request.width * request.scale) + " x " +
+                            std::to_string(request.height * request.scale) +
+                            ", larger than the screen's work area of " + std::to_string(areaWidth) + " x " +
+                            std::to_string(areaHeight) + ": the largest scale that fits is " + std::to_string(largest)};
 }
 
 // Connects to the display and makes the (still hidden) window of the requested size.

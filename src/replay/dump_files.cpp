@@ -1,64 +1,11 @@
 #include "replay/dump_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/host/new_file.h"
 
 namespace dunmarrow::replay {
-namespace {
-
-#if defined(_WIN32)
-int OpenNew(const std::filesystem::path& path) {
-  return ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
-  return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-}
-int Close(int fd) { return ::_close(fd); }
-#else
-// O_EXCL: a file, a symbolic link or anything else already at the name is never opened.
-int OpenNew(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0644);
-}
-ssize_t WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
-int Close(int fd) { return ::close(fd); }
-#endif
-
-// Makes a new file at `path` holding `bytes`, every write and the close checked. Returns
-// 0, or the system's error number once the file is removed again.
-int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = OpenNew(path);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  int fault = 0;
-  while (done < bytes.size()) {
-    const auto n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fault = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (Close(fd) != 0 && fault == 0) fault = errno;
-  if (fault != 0) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  return fault;
-}
-
-}  // namespace
 
 bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error) {
   std::error_code ec;

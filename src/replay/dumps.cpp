@@ -4,7 +4,6 @@
 
 #include "base/little_endian.h"
 #include "render/back_buffer.h"
-#include "replay/png_file.h"
 
 namespace dunmarrow::replay {
 
@@ -91,10 +90,7 @@ std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::arr
   return json;
 }
 
-std::vector<std::uint8_t> WindowPng(const WindowImage& window) {
-  return EncodeRgbaPng(static_cast<std::uint32_t>(window.Width()), static_cast<std::uint32_t>(window.Height()),
-                       [&](std::uint32_t y, std::uint8_t* row) { window.RgbaRow(static_cast<Long>(y), row); });
-}
+std::vector<std::uint8_t> WindowPng(const WindowImage& window) { return WindowImagePng(window); }
 
 std::string DumpName(const char* stem, std::uint64_t pass, const char* extension, int digits) {
   char name[96];

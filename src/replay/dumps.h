@@ -22,7 +22,7 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form);
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,
                       std::span<const Rgb> lamps);
 
-// The window as an 8-bit RGBA PNG (replay/png_file.h); pixels outside the window's region
+// The window as an 8-bit RGBA PNG (WindowImagePng, the viewer's kept pictures); pixels outside the window's region
 // have alpha 0. Empty if the encoder fails.
 std::vector<std::uint8_t> WindowPng(const WindowImage& window);
 

@@ -3,7 +3,9 @@
 // another folder, a wait that sleeps, a larger window. Start: Load, show the window
 // centred, Activate (the frame loop). It ends by Esc or a close request, with status 0;
 // a picture fault or a missing display keeps it from starting, with one clear line and
-// status 1; a bad command line, with one line and the usage, status 2.
+// status 1; a bad command line, with one line and the usage, status 2, and so does a
+// --scale whose window the screen has no room for, with one line naming the largest
+// that fits.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -84,11 +86,12 @@ int main(int argc, char** argv) {
   }
   WindowRequest request{kWindowWidth, kWindowHeight, folder};
   request.scale = options.scale;
+  request.scaleFit = options.scaleFit;
   request.scaleGiven = options.scaleGiven;
   WindowPlatformOpen open = OpenWindowPlatform(request);
   if (!open.platform) {
     std::fprintf(stderr, "dunmarrow: %s\n", open.fault.c_str());
-    return 1;
+    return open.status;
   }
   Platform& platform = *open.platform;
   Viewer viewer(platform);

@@ -3,7 +3,7 @@
 namespace dunmarrow {
 
 const char* const kViewerUsage =
-    "Usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N]\n"
+    "Usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N|fit]\n"
     "\n"
     "Flies over the landscape of seven pictures: interface.jpg, altitude.jpg,\n"
     "texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
@@ -11,9 +11,23 @@ const char* const kViewerUsage =
     "  --pictures DIR  the folder of the pictures (default: the viewer's own folder)\n"
     "  --low-cpu       sleep between frames instead of keeping a core busy; the\n"
     "                  pace stays the same\n"
-    "  --scale N       show the window N times larger, 1 to 4 (default 1)\n"
+    "  --scale N       show the window N times larger, 1 to 4 (default 1); a scale\n"
+    "                  whose window the screen has no room for is refused\n"
+    "  --scale fit     the largest scale whose window fits on the screen\n"
     "  --help          show this text\n"
-    "  --version       show the version\n";
+    "  --version       show the version\n"
+    "\n"
+    "Controls:\n"
+    "  Left, Right     turn\n"
+    "  Up, Down        fly faster, slower\n"
+    "  Esc             end the flight\n"
+    "  F12             keep a picture of the window (a PNG in your pictures folder;\n"
+    "                  its path is printed)\n"
+    "  buttons         click the words at the top: Day, Night, Spotlight (the\n"
+    "                  lighting), Half columns (faster drawing), Waves\n"
+    "  drag            drag the emblem at the top left to move the window\n"
+    "  gamepad         the d-pad or the left stick steers as the arrows, Back (View)\n"
+    "                  ends the flight; a pad may be plugged in at any time\n";
 
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
   ViewerCommandLine line;
@@ -37,10 +51,14 @@ ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
     line.options.pictures = pictures.substr(0, end + 1);
   }
   if (scaleOption->count() > 0) {
-    const auto n = WholeNumber(scale, 1, kMaxScale);
-    if (!n) return refuse("--scale takes a number from 1 to 4, not '" + scale + "'");
-    line.options.scale = static_cast<int>(*n);
     line.options.scaleGiven = true;
+    if (scale == "fit") {
+      line.options.scaleFit = true;
+      return line;
+    }
+    const auto n = WholeNumber(scale, 1, kMaxScale);
+    if (!n) return refuse("--scale takes a number from 1 to 4 or fit, not '" + scale + "'");
+    line.options.scale = static_cast<int>(*n);
   }
   return line;
 }

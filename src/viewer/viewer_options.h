@@ -1,6 +1,6 @@
 // The viewer's command line:
 //
-//   dunmarrow [--pictures DIR] [--low-cpu] [--scale N] [--help] [--version]
+//   dunmarrow [--pictures DIR] [--low-cpu] [--scale N|fit] [--help] [--version]
 //
 // With no arguments the viewer starts with the bundled defaults: its pictures from its own
 // folder, the busy wait between passes, the window at its own size. How --help, --version
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "platform/window_platform.h"
 
 namespace dunmarrow {
 
@@ -19,7 +20,8 @@ struct ViewerOptions {
   std::optional<std::string> pictures;  // the folder of the seven pictures, without a trailing separator
   bool lowCpu = false;                  // the wait sleeps on the window's events
   int scale = 1;                        // each window pixel shown as scale x scale, 1 to 4
-  bool scaleGiven = false;              // --scale was given (even as 1)
+  bool scaleFit = false;                // --scale fit: the largest scale the screen has room for
+  bool scaleGiven = false;              // --scale was given (even as 1, or as fit)
 };
 
 struct ViewerCommandLine {
@@ -27,7 +29,7 @@ struct ViewerCommandLine {
   ViewerOptions options;  // for CommandLineOutcome::Kind::Run
 };
 
-inline constexpr int kMaxScale = 4;
+inline constexpr int kMaxScale = kMaxWindowScale;
 
 // Parses the words after the program's name.
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args);

@@ -43,7 +43,14 @@ What is checked:
  15. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
      centred, its shape is the rounded region doubled, skin and lamps are the replay
      tool's window image with each pixel doubled, a click on Night lights the Night
-     lamp, and a drag moves the window by exactly the cursor's offset.
+     lamp, and a drag moves the window by exactly the cursor's offset;
+ 16. a scale the screen's work area has no room for is refused with one line naming the
+     largest that fits, status 2, showing nothing; --scale fit opens the window at the
+     largest scale that fits (1 on the 1024 x 768 screen, 2 on the larger one);
+ 17. F12 writes the window as a PNG into $XDG_PICTURES_DIR and prints its path: the
+     replay tool's window image of the pass the key landed on (the meter aside, which
+     counts real time), and the flight goes on; when the folder cannot be written, one
+     line on stderr, and the flight still goes on.
 """
 
 import argparse
@@ -713,6 +720,127 @@ def command_line_runs(report, session, args, workdir):
     report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by those runs")
 
 
+def scale_refused(report, session, args, workdir, scale, largest):
+    """--scale `scale` is refused on this screen, naming `largest`."""
+    done = subprocess.run([args.viewer, "--scale", str(scale)], cwd=workdir, env=session.env, capture_output=True,
+                          text=True, timeout=30)
+    lines = done.stderr.splitlines()
+    report.check(done.returncode == 2 and len(lines) == 1 and lines[0].startswith("dunmarrow: --scale %d " % scale)
+                 and lines[0].endswith("the largest scale that fits is %d" % largest) and done.stdout == "",
+                 "--scale %d is refused with one line naming %d, the largest that fits, status 2" % (scale, largest),
+                 "status %d, %r" % (done.returncode, done.stderr))
+    report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by that run")
+
+
+def scale_fit_run(report, session, args, workdir, scale, screen_size):
+    """--scale fit opens the window at `scale`, centred."""
+    viewer = Viewer(args.viewer, session.env, workdir, "viewer-fit", ["--scale", "fit"])
+    try:
+        window = session.find_window(TITLE, timeout=30)
+        if not report.check(window is not None, "with --scale fit the window appears"):
+            return
+        x, y, w, h = session.geometry(window)
+        sw, sh = screen_size
+        report.check((w, h) == (WIN_W * scale, WIN_H * scale) and (x, y) == ((sw - w) // 2, (sh - h) // 2),
+                     "--scale fit on a %d x %d screen opens the window at scale %d, centred" % (sw, sh, scale),
+                     "%d x %d at %d, %d" % (w, h, x, y))
+        press_escape(report, session, viewer, window)
+    finally:
+        viewer.stop()
+
+
+def read_bmp_view(path):
+    """The 480 x 360 view of a replay frame dump (a bottom-up 24-bit BMP) as RGB rows top-down."""
+    with open(path, "rb") as f:
+        data = f.read()
+    start = int.from_bytes(data[10:14], "little")
+    rows = []
+    for y in range(VIEW_H):
+        bgr = data[start + (VIEW_H - 1 - y) * VIEW_W * 3:start + (VIEW_H - y) * VIEW_W * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return rows
+
+
+def picture_key_run(report, session, args, workdir):
+    """F12 during the flight keeps the window as a PNG: the replay tool's window image of
+    the pass the key landed on."""
+    pictures = os.path.join(workdir, "kept pictures")
+    os.makedirs(pictures)
+    env = dict(session.env, XDG_PICTURES_DIR=pictures)
+    launched = time.monotonic()
+    viewer = Viewer(args.viewer, env, workdir, "viewer-f12")
+    try:
+        window = session.find_window(TITLE, timeout=30)
+        if not report.check(window is not None, "the window appears for the picture key"):
+            return
+        screen = Screen(session, window)
+        screen.locate()
+        screen.shot_when(lambda s: screen.lamps_are(s, INITIAL_LAMPS), timeout=10)
+        session.xdotool("windowfocus", "--sync", window)
+        session.hold_key("F12", 0.1)
+        pressed = time.monotonic()
+        kept = wait_for(lambda: os.listdir(pictures), 5)
+        out, err = viewer.output()
+        path = os.path.join(pictures, kept[0]) if len(kept) == 1 else None
+        report.check(path is not None and re.fullmatch(r"dunmarrow-\d{4}(-\d\d){5}\.png", kept[0]) is not None
+                     and out == path + "\n" and err == "",
+                     "F12 writes one PNG named by the date and time into $XDG_PICTURES_DIR and prints its path",
+                     "files %s, stdout %r, stderr %r" % (kept, out, err))
+        # The folder becomes a file: the next picture cannot be written.
+        os.rename(pictures, pictures + " (first)")
+        open(pictures, "wb").close()
+        session.hold_key("F12", 0.1)
+        wait_for(lambda: viewer.output()[1], 5)
+        out, err = viewer.output()
+        lines = err.splitlines()
+        report.check(len(lines) == 1 and lines[0].startswith("dunmarrow: no picture kept: cannot write " + pictures)
+                     and viewer.process.poll() is None,
+                     "a picture that cannot be written is one line on stderr, and the flight goes on", repr(err))
+        session.xdotool("windowfocus", "--sync", window)
+        session.hold_key("Escape", 0.1)
+        status = viewer.wait_exit(timeout=10)
+        report.check(status == 0, "Esc still ends that flight with status 0", "status %s" % status)
+        if path is None or not args.replay:
+            return
+        picture = Picture(os.path.join(pictures + " (first)", kept[0]))
+
+        # The pass the key landed on: the frame whose view the picture shows. No pass
+        # begins more often than every 21 ms.
+        latest = int((pressed - launched) / 0.021) + 2
+        frames = os.path.join(workdir, "f12-frames")
+        subprocess.run([args.replay, "--passes", str(latest), "--dump", "1-%d" % latest, "--out", frames],
+                       check=True, capture_output=True, timeout=120)
+        view = [picture.data[((VIEW_Y + y) * WIN_W + VIEW_X) * 3:((VIEW_Y + y) * WIN_W + VIEW_X + VIEW_W) * 3]
+                for y in range(VIEW_H)]
+        digits = max(6, len(str(latest)))
+        matches = [p for p in range(1, latest + 1)
+                   if read_bmp_view(os.path.join(frames, "frame-%0*d.bmp" % (digits, p))) == view]
+        shutil.rmtree(frames)
+        if not report.check(len(matches) == 1, "the picture's view is the frame of exactly one pass",
+                            "passes %s of 1 to %d" % (matches, latest)):
+            return
+        out_dir = os.path.join(workdir, "f12-window")
+        subprocess.run([args.replay, "--passes", str(matches[0]), "--window", "--out", out_dir], check=True,
+                       capture_output=True, timeout=60)
+        image = Picture(os.path.join(out_dir, "window-%0*d.png" % (digits, matches[0])))
+        differing = compared = 0
+        for y in range(WIN_H):
+            span = region_span(y)
+            if span is None:
+                continue
+            for x in range(span[0], span[1]):
+                if 432 <= x <= 486 and 13 <= y <= 40:
+                    continue  # the meter
+                compared += 1
+                differing += picture.rgb(x, y) != image.rgb(x, y)
+        report.check(differing == 0, "and the whole picture is the replay tool's window image of that pass (pass %d)"
+                     % matches[0], "%d of %d pixels differ" % (differing, compared))
+    finally:
+        viewer.stop()
+
+
 def scaled_run(report, args, workdir):
     """The viewer at --scale 2, with the low-cpu wait, on a screen it fits on."""
     screen_w, screen_h, scale = 1280, 1024, 2
@@ -759,6 +887,10 @@ def scaled_run(report, args, workdir):
         press_escape(report, session, viewer, window)
     finally:
         viewer.stop()
+    try:
+        scale_refused(report, session, args, folder, 3, 2)
+        scale_fit_run(report, session, args, folder, 2, (screen_w, screen_h))
+    finally:
         session.close()
 
 
@@ -809,6 +941,9 @@ def main():
             picture_fault_run(report, session, args, workdir)
             unfit_picture_run(report, session, args, workdir)
             command_line_runs(report, session, args, workdir)
+            scale_refused(report, session, args, workdir, 2, 1)
+            scale_fit_run(report, session, args, workdir, 1, (SCREEN_W, SCREEN_H))
+            picture_key_run(report, session, args, workdir)
         session.check_alive("at the end")
         if not args.quick:
             scaled_run(report, args, workdir)

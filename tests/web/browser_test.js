@@ -20,7 +20,9 @@
 //   5. Esc ends the flight and the page says so; "Fly again" flies again; the page's
 //      close button ends a flight too;
 //   6. a missing picture, an unfit one, a cut one and one the browser cannot decode each
-//      stop the start with their one-line message;
+//      stop the start with their one-line message; pictures whose Exif metadata asks for
+//      a turn (orientations 3, 6 and 8, on the square maps or on the other pictures) fly as
+//      the Linux replay tool flies them, unturned;
 //   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10 passes,
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
@@ -103,13 +105,38 @@ async function until(condition, timeoutMs, intervalMs = 50) {
 const HEADER_ONLY = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 58, 1, 104, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
                                  0xff, 0xda, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0x3f, 0, 0x12, 0x34, 0xff, 0xd9]);
 
+// The default pictures, `which` of them ('maps': the square height and colour maps;
+// 'others': the skin, the skies and the banners) with an Exif segment after the
+// start-of-image marker that asks viewers to turn them by `orientation` (3: half a turn,
+// 6: a quarter clockwise, 8: a quarter counter-clockwise), written into
+// WORK/turned-ORIENTATION-WHICH/.
+const ORIENTATIONS = [3, 6, 8];
+const MAPS = ['altitude.jpg', 'texture.jpg'];
+const turnedWorld = (orientation, which) => path.join(WORK, `turned-${orientation}-${which}`);
+
+function writeTurnedWorld(orientation, which) {
+  const exif = Buffer.from([0xff, 0xe1, 0, 34, ...Buffer.from('Exif\0\0', 'latin1'),
+                            0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8,                // big-endian TIFF, first IFD at 8
+                            0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,  // Orientation, SHORT
+                            0, 0, 0, 0]);                                    // no next IFD
+  fs.mkdirSync(turnedWorld(orientation, which), {recursive: true});
+  for (const name of PICTURES) {
+    const jpeg = fs.readFileSync(path.join(NATIVE, name));
+    const turned = MAPS.includes(name) === (which === 'maps');
+    fs.writeFileSync(path.join(turnedWorld(orientation, which), name),
+                     turned ? Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]) : jpeg);
+  }
+}
+
 // The site, and beside it copies of its folder with one picture each made bad: missing/
 // has no second banner, unfit/ has the day sky (960 x 300, not square) for its height
-// map, cut/ half a colour map, broken/ a first banner the browser cannot decode.
+// map, cut/ half a colour map, broken/ a first banner the browser cannot decode; and
+// turned-3-maps/, turned-3-others/, ... with pictures asking to be turned.
 function route(requestPath) {
-  const copy = /^\/(missing|unfit|cut|broken)(\/.*)$/.exec(requestPath);
+  const copy = /^\/(missing|unfit|cut|broken|turned-[368]-(?:maps|others))(\/.*)$/.exec(requestPath);
   if (!copy) return fileIn(SITE, requestPath);
   const [, folder, file] = copy;
+  if (folder.startsWith('turned-') && PICTURES.includes(file.slice(1))) return path.join(WORK, folder, file);
   if (folder === 'missing' && file === '/banner2.jpg') return null;
   if (folder === 'unfit' && file === '/altitude.jpg') return path.join(SITE, 'skyd.jpg');
   if (folder === 'cut' && file === '/texture.jpg') {
@@ -497,6 +524,31 @@ describe('the page in chromium', () => {
 });
 
 describe('the page\'s test mode against the Linux replay tool', () => {
+  // Pass 10 shows the skin, the day sky, both maps and a banner; pass 20, after a click
+  // on Night, the night sky.
+  const turnScript = '11 click 1\n', turnStops = [10, 20];
+  for (const [orientation, which] of ORIENTATIONS.flatMap((o) => [[o, 'maps'], [o, 'others']])) {
+    test(`${which === 'maps' ? 'square maps' : 'the other pictures'} whose Exif orientation is ${orientation} ` +
+         'fly unturned, as on Linux', async () => {
+      writeTurnedWorld(orientation, which);
+      const dumps = replayWindow(turnedWorld(orientation, which), turnScript, 20, turnStops.join(','),
+                                 path.join(WORK, `turned-${orientation}-${which}-replay`));
+      const run = await open(`turned-${orientation}-${which}/index.html?test`,
+                             {init: `window.dunmarrowTestFlight = ${JSON.stringify(testFlight(turnScript, turnStops))};`});
+      for (const stop of turnStops) {
+        // A start that stops at a fault never reaches the pass: wait for it a while only.
+        const pass = await run.page.evaluate(() => Promise.race([window.dunmarrowTest.stop(),
+                                                                 new Promise((r) => setTimeout(() => r(null), 15000))]));
+        assert.equal(pass, stop, `the flight waits at pass ${stop} (the page says: ${await notice(run.page)})`);
+        const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
+        assert.equal(await canvasHash(run.page), hashOf(expected),
+                     `at pass ${stop} the canvas equals the replay's window image`);
+        await run.page.evaluate(() => window.dunmarrowTest.resume());
+      }
+      await done(run);
+    });
+  }
+
   test('the flight, and worlds dropped on the page or chosen, draw the replay\'s window images at the same passes', async () => {
     const flight = testFlight(FLIGHT, STOPS);
     const run = await open('index.html?test', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});

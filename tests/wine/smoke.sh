@@ -25,7 +25,13 @@
 #     the process: Windows has no such signal for the program to answer);
 #   - at --scale 2 with --low-cpu the window is 1000 x 840, centred, shaped by the
 #     rounded region doubled; a click on Night lights its lamp; a left drag moves the
-#     window by the cursor's offset; Esc ends it with status 0.
+#     window by the cursor's offset; Esc ends it with status 0;
+#   - --scale 3, whose window the 1280 x 1024 screen has no room for, is refused with one
+#     line naming 2, the largest scale that fits, status 2, showing nothing; --scale fit
+#     opens the window at scale 2, centred;
+#   - F12 writes the window as a 500 x 420 PNG into the Pictures known folder, clear in
+#     the cut-away corners, with the Day lamp lit and the Night lamp dark, and prints its
+#     path; the flight goes on.
 # Every wait is a bounded number of retries of a condition.
 set -uo pipefail
 app="$1"
@@ -327,6 +333,60 @@ if tr -d '\r' <"$work/named-stderr.txt" | grep -qF "Dunmarrow cannot start: alti
   pass "the fault names the folder given by --pictures"
 else
   fail "standard error was: $(cat "$work/named-stderr.txt")"
+fi
+
+# ---- A scale that does not fit, --scale fit, F12 --------------------------------------------
+run_exe too-large --scale 3
+status=$?
+line=$(tr -d '\r' <"$work/too-large.err")
+if [ "$status" = 2 ] && [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] &&
+  [[ "$line" == "dunmarrow: --scale 3 makes a window of 1500 x 1260, "*": the largest scale that fits is 2" ]] &&
+  ! find_window '^Dunmarrow' >/dev/null; then
+  pass "--scale 3 is refused with one line naming 2, the largest scale that fits, status 2"
+else
+  fail "--scale 3: status $status, $line"
+fi
+(cd "$app" && exec "$loader" ./dunmarrow.exe --scale fit) >"$work/fit-stdout.txt" 2>"$work/fit-stderr.txt" &
+pid=$!
+if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
+  geometry
+  if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 840 ] && [ "$X" = $(((SCREEN_W - 1000) / 2)) ] && [ "$Y" = $(((SCREEN_H - 840) / 2)) ]; then
+    pass "--scale fit opens the window at scale 2, centred"
+  else
+    fail "--scale fit: the window is $WIDTH x $HEIGHT at ($X, $Y)"
+  fi
+  sleep 0.5
+  xdotool keydown F12
+  sleep 0.15
+  xdotool keyup F12
+  kept_line() { [ -n "$(tr -d '\r' <"$work/fit-stdout.txt")" ]; }
+  retry 50 kept_line
+  kept=$(tr -d '\r' <"$work/fit-stdout.txt")
+  # C:\users\NAME\Pictures\dunmarrow-....png in the prefix's drive C.
+  unix=""
+  if [[ "$kept" =~ ^[Cc]:\\(.*\\dunmarrow-[0-9-]+\.png)$ ]]; then
+    unix="$WINEPREFIX/drive_c/$(printf '%s' "${BASH_REMATCH[1]}" | tr '\\' '/')"
+  fi
+  if [ -n "$unix" ] && [ -f "$unix" ] && [ "$(identify -format '%m %w %h' "$unix" 2>/dev/null)" = "PNG 500 420" ] &&
+    [ "$(convert "$unix" -crop 1x1+0+0 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 0 ] &&
+    [ "$(convert "$unix" -crop 1x1+250+200 -format '%[fx:int(255*a)]' info: 2>/dev/null)" = 255 ] &&
+    [ "$(convert "$unix" -crop 1x1+112+12 -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info: 2>/dev/null)" = "224 224 224" ] &&
+    [ "$(convert "$unix" -crop 1x1+124+25 -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info: 2>/dev/null)" = "64 64 64" ] &&
+    [[ "$kept" == *'\Pictures\'* ]]; then
+    pass "F12 writes the window as a 500 x 420 PNG into the Pictures folder and prints its path"
+  else
+    fail "F12: stdout '$kept', file '$unix', stderr $(head -c 200 "$work/fit-stderr.txt")"
+  fi
+  [ -n "$unix" ] && rm -f "$unix"
+  # Ended by SIGTERM, not Esc: under wine an Esc that ends a program stays held in wine's
+  # key state until another wine window takes the keyboard, and the next run would see it.
+  if kill -0 "$pid" 2>/dev/null; then pass "after F12 the flight goes on"; else fail "the program ended after F12"; fi
+  kill -TERM "$pid"
+  retry 50 ended || fail "SIGTERM did not end the program after F12"
+  wait "$pid" 2>/dev/null
+  pid=""
+else
+  fail "no window with --scale fit"
 fi
 
 # ---- Scale 2, with the low-cpu wait -----------------------------------------------------------

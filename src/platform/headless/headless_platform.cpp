@@ -1,5 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
+#include "platform/pictures/kept_picture.h"
+
 namespace dunmarrow {
 
 HeadlessPlatform::HeadlessPlatform(std::string appPath) : SoftwarePlatform(std::move(appPath)) {}
@@ -35,6 +37,10 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
     inRound_ = true;
     ++messageRounds_;
     if (messageHook_) messageHook_(*this);
+    if (pictureFolder_) {
+      KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
+      pictureFolder_.reset();
+    }
   }
   if (nextEvent_ < events_.size()) {
     event = events_[nextEvent_++];

@@ -3,9 +3,14 @@
 //
 //   - The clock is whatever the driver says: a fixed reading, or a function of the
 //     number of readings taken.
-//   - Keys are held or not as the driver sets them.
+//   - Keys are held or not as the driver sets them, and so are the gamepads' controls,
+//     which hold keys as on the real windows (platform/input/pad_keys.h).
 //   - Window events are queued by the driver, or produced by a hook that runs each time
 //     the program begins to process its messages (once per round of PollEvent calls).
+//   - The picture key (F12 on the real windows) is pressed by the driver and handled as
+//     the next round of message processing begins, right after the message hook: the
+//     window image is kept as on the SDL window (platform/pictures/kept_picture.h), in
+//     the folder the driver names.
 //   - A wait for events (WaitForEvents) returns at once when an event is queued; else it
 //     runs the driver's wait hook, which may let the driver's clock move on or queue an
 //     event, as the real window would during the sleep. Without a hook it returns at once.
@@ -20,10 +25,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/input/pad_keys.h"
 #include "platform/software/software_platform.h"
 
 namespace dunmarrow {
@@ -43,7 +50,12 @@ class HeadlessPlatform final : public SoftwarePlatform {
   }
   void SetKeyHeld(Key key, bool held);
   void ReleaseAllKeys() { heldKeys_.clear(); }
+  // The pads plugged in now and what each holds; none at first. A pad plugged in or out
+  // between two passes is what the next key test sees.
+  void SetPads(std::vector<PadState> pads) { pads_ = std::move(pads); }
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
+  // F12 pressed: a picture of the window is kept in `folder` in the next round of messages.
+  void PressPictureKey(std::string folder) { pictureFolder_ = std::move(folder); }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
   // Called by each WaitForEvents that finds no event queued, with its timeout.
   void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) {
@@ -89,7 +101,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void SetWindowTitle(const std::string& title) override { title_ = title; }
   void ShowStartupFault(const std::string& text) override { faults_.push_back(text); }
   std::uint32_t Clock() override;
-  bool KeyHeld(Key key) override { return heldKeys_.count(key) != 0; }
+  bool KeyHeld(Key key) override { return heldKeys_.count(key) != 0 || PadsHoldKey(pads_, key); }
   Point CursorPosition() override { return cursor_; }
   Point WindowPosition() override { return windowPos_; }
   void MoveWindow(Point topLeft) override { windowPos_ = topLeft; }
@@ -116,9 +128,11 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::function<std::uint32_t(std::uint64_t)> clockSource_;
   std::uint64_t clockReadings_ = 0;
   std::set<Key> heldKeys_;
+  std::vector<PadState> pads_;
   std::vector<WindowEvent> events_;
   std::size_t nextEvent_ = 0;
   bool inRound_ = false;
+  std::optional<std::string> pictureFolder_;  // the picture key is pressed
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
   std::function<void(HeadlessPlatform&, std::uint32_t)> waitHook_;

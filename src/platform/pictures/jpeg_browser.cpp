@@ -1,8 +1,11 @@
 // JPEG decoding in the WebAssembly builds.
 //
 // In a browser the picture is decoded by the browser's own JPEG decoder: its bytes go
-// to createImageBitmap (no colour management, no premultiplied alpha, no orientation
-// from metadata) and the bitmap's pixels are read back from an OffscreenCanvas. Under
+// to createImageBitmap (no colour management, no premultiplied alpha) and the bitmap's
+// pixels are read back from an OffscreenCanvas. Chromium turns a picture by the
+// orientation in its Exif metadata even when told not to (imageOrientation "none"), so
+// the browser is given the bytes with every Exif segment made a comment segment of the
+// same length: it decodes the pixels the file holds, as the other builds do. Under
 // node, which has no image decoder, the programs built to WebAssembly (the replay tool,
 // the checks) decode with libjpeg-turbo compiled to WebAssembly, the npm package
 // @cwasm/jpeg-turbo: the library the Linux build decodes with, so that both builds read
@@ -20,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/pictures/picture_decoder.h"
 
@@ -87,10 +91,14 @@ EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
   HEAP32[height >> 2] = image.height;
   return image.width;
 });
-EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* height), {
+// `exif` holds `exifCount` offsets of the marker codes of Exif segments, turned into
+// COM (0xFE) in the browser's copy of the bytes.
+EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, const int* exif, int exifCount, int* height), {
+  const bytes = HEAPU8.slice(data, data + size);
+  for (let k = 0; k < exifCount; k++) bytes[HEAP32[(exif >> 2) + k]] = 0xFE;
   let bitmap;
   try {
-    bitmap = await createImageBitmap(new Blob([HEAPU8.slice(data, data + size)], {type: "image/jpeg"}),
+    bitmap = await createImageBitmap(new Blob([bytes], {type: "image/jpeg"}),
         {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
   } catch (e) {
     Module.dunmarrowFault = "the browser cannot decode it";
@@ -126,8 +134,10 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
   const auto height = static_cast<std::uint64_t>(claims.height);
 
   int rows = 0;
+  const std::vector<int> exif(claims.exifMarkers.begin(), claims.exifMarkers.end());
   const int columns = UnderNode() ? DecodeNow(data, static_cast<int>(size), &rows)
-                                  : DecodeInBrowser(data, static_cast<int>(size), &rows);
+                                  : DecodeInBrowser(data, static_cast<int>(size), exif.data(),
+                                                    static_cast<int>(exif.size()), &rows);
   if (columns < 0) {
     char words[200];
     TakeFault(words, sizeof words);

@@ -1,6 +1,7 @@
 // What both JPEG decoders share: how a picture file is read, what they refuse and how
 // they say it, and what they read of the markers before a library decodes anything.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pictures/picture_decoder.h"
 
@@ -94,6 +95,9 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
     if (marker == 0xDA) {
       ++m.scans;
       if (m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::AfterScan;
+    }
+    if (marker == 0xE1 && length >= 6 && i + 6 <= size && std::memcmp(data + i + 2, "Exif", 4) == 0) {
+      m.exifMarkers.push_back(j);
     }
     inScan = marker == 0xDA;
     i += length;

@@ -80,6 +80,9 @@ struct MarkerReading {
   int scans = 0;                   // start-of-scan markers
   bool endMarker = false;
   std::string damage;  // what breaks the layout above, in words; empty when nothing
+  // Where the marker code (the byte after 0xFF) of each APP1 segment that begins "Exif"
+  // lies: the metadata that may ask a viewer to turn the picture.
+  std::vector<std::size_t> exifMarkers;
 };
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/program_icon.h"
+#include "platform/pictures/kept_picture.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -164,9 +165,22 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
   // is taken from them (see PollEvent).
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
+  // A scale the user chose must leave the window whole in the work area of the display
+  // it opens on (the first).
+  WindowRequest chosen = request;
+  if (request.scaleGiven) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    const ScaleChoice choice = ChooseScale(request, area.w, area.h);
+    if (!choice.fault.empty()) {
+      SDL_Quit();
+      return {nullptr, choice.fault, 2};
+    }
+    chosen.scale = choice.scale;
+  }
   SDL_Window* window = SDL_CreateShapedWindow(
-      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(request.width * request.scale),
-      static_cast<unsigned>(request.height * request.scale), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<unsigned>(chosen.width * chosen.scale),
+      static_cast<unsigned>(chosen.height * chosen.scale), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) {
     std::string fault =
         std::string("cannot make a shaped window on the X display \"") + display + "\": " + SDL_GetError();
@@ -174,19 +188,24 @@ WindowPlatformOpen SdlPlatform::Open(const WindowRequest& request) {
     return {nullptr, fault};
   }
   SetIcon(window);
-  return {std::unique_ptr<Platform>(new SdlPlatform(window, request)), {}};
+  return {std::unique_ptr<Platform>(new SdlPlatform(window, chosen)), {}};
 }
 
 SdlPlatform::SdlPlatform(SDL_Window* window, const WindowRequest& request)
     : SoftwarePlatform(request.appPath),
       scale_(request.scale),
+      inWorkArea_(request.scaleGiven),
       window_(window),
       arrowCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
       moveCursor_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL)) {
   image_.Resize(request.width, request.height);
+  // Gamepads are a help, never a need: without them (no input devices to read, no
+  // support in this SDL) the keyboard steers alone.
+  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 SdlPlatform::~SdlPlatform() {
+  for (SDL_GameController* pad : openPads_) SDL_GameControllerClose(pad);
   if (moveCursor_) SDL_FreeCursor(moveCursor_);
   if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
   SDL_DestroyWindow(window_);
@@ -228,7 +247,11 @@ void SdlPlatform::SetWindowRoundRegion(Long left, Long top, Long right, Long bot
 void SdlPlatform::ShowWindowCentred() {
   int display = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds{};
-  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+  // A chosen scale is centred in the work area it was checked against.
+  auto bounds_of = [this](int index, SDL_Rect* rect) {
+    return inWorkArea_ ? SDL_GetDisplayUsableBounds(index, rect) : SDL_GetDisplayBounds(index, rect);
+  };
+  if (display < 0 || bounds_of(display, &bounds) != 0) bounds_of(0, &bounds);
   SDL_SetWindowPosition(window_, bounds.x + (bounds.w - Scaled(image_.Width())) / 2,
                         bounds.y + (bounds.h - Scaled(image_.Height())) / 2);
   SDL_ShowWindow(window_);
@@ -329,7 +352,46 @@ bool SdlPlatform::KeyHeld(Key key) {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   const SDL_Scancode code = ScancodeOf(key);
-  return state && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
+  return (state && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0) || PadsHoldKey(pads_, key);
+}
+
+void SdlPlatform::PlugPad(int device) {
+  if (!padsReady_ || !SDL_IsGameController(device)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(device);
+  if (!pad) return;
+  // A pad already open comes again when SDL reports the pads present at start.
+  if (std::find(openPads_.begin(), openPads_.end(), pad) != openPads_.end()) {
+    SDL_GameControllerClose(pad);  // SDL counts opens: the one just made
+    return;
+  }
+  openPads_.push_back(pad);
+}
+
+void SdlPlatform::UnplugPad(std::int32_t instance) {
+  for (auto it = openPads_.begin(); it != openPads_.end(); ++it) {
+    SDL_Joystick* stick = SDL_GameControllerGetJoystick(*it);
+    if (stick && SDL_JoystickInstanceID(stick) == instance) {
+      SDL_GameControllerClose(*it);
+      openPads_.erase(it);
+      return;
+    }
+  }
+}
+
+void SdlPlatform::ReadPads() {
+  pads_.clear();
+  for (SDL_GameController* pad : openPads_) {
+    auto held = [pad](SDL_GameControllerButton button) { return SDL_GameControllerGetButton(pad, button) != 0; };
+    PadState state;
+    state.dpadLeft = held(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    state.dpadRight = held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state.dpadUp = held(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    state.dpadDown = held(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    state.back = held(SDL_CONTROLLER_BUTTON_BACK);
+    state.stickX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    state.stickY = PadAxisUpward(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+    pads_.push_back(state);
+  }
 }
 
 Point SdlPlatform::CursorPosition() {
@@ -414,10 +476,22 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
                             UnscaledOffset(x11.y, scale_)};
         return true;
       }
+      case SDL_KEYDOWN:
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12 && e.key.repeat == 0) {
+          KeepPictureOfWindow(WindowImagePng(image_), PicturesFolder());
+        }
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        PlugPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        UnplugPad(e.cdevice.which);
+        break;
       default:
         break;
     }
   }
+  ReadPads();
   inRound_ = false;
   return false;
 }

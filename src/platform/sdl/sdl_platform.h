@@ -12,6 +12,9 @@
 //     next present, the meter's lines with the meter's next update).
 //   - Memory device contexts, bitmaps and pictures are the software platform's; a copy
 //     to the window's device context lands in the WindowImage.
+//   - A scale the user chose (a number or fit) is checked against the first display's
+//     usable bounds before the window is made (window_platform.h, ChooseScale), and the
+//     window is centred in them.
 //   - At a scale above 1 the X window is scale times larger: each rectangle put on the
 //     screen is first enlarged by nearest neighbour, the X shape is the region's own
 //     pixels enlarged the same way, and mouse events are brought back to window pixels.
@@ -22,6 +25,13 @@
 //     the cursor's place come from the X server's own events, which SDL hands on: the
 //     cursor is where the event being handled put it.
 //     SIGTERM and the window manager's close both arrive as a close request.
+//   - Gamepads through SDL's game controller support, opened as they are plugged in and
+//     closed as they go (SDL_CONTROLLERDEVICEADDED / REMOVED, which also tell of the pads
+//     present at start): their d-pad, left stick and Back hold the arrow keys and Esc
+//     (platform/input/pad_keys.h), read as each round of message processing ends. No
+//     pad, or no game controller support on the machine: the keyboard alone, as ever.
+//   - F12 keeps a picture of the window image (platform/pictures/kept_picture.h), handled
+//     in the message processing; the frame pass never sees the key.
 //   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
 //     SIGHUP end the program with status 1, as does the loss of the display.
 //
@@ -33,11 +43,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/pad_keys.h"
 #include "platform/software/software_platform.h"
 #include "platform/window_platform.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
+struct _SDL_GameController;
 
 namespace dunmarrow {
 
@@ -74,10 +86,17 @@ class SdlPlatform final : public SoftwarePlatform {
   // Puts the touched rectangle on the screen (once the window is shown).
   void Flush();
 
+  // Opens the pad SDL numbers `device`, closes the pad of instance `instance`.
+  void PlugPad(int device);
+  void UnplugPad(std::int32_t instance);
+  // What each open pad holds now, into pads_.
+  void ReadPads();
+
   // Window pixels to screen pixels.
   Long Scaled(Long windowPixels) const { return windowPixels * scale_; }
 
   Long scale_ = 1;
+  bool inWorkArea_ = false;           // centred in the display's work area (a scale the user chose)
   std::vector<std::uint8_t> scaled_;  // a rectangle of the image enlarged for the screen
   SDL_Window* window_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;
@@ -89,6 +108,9 @@ class SdlPlatform final : public SoftwarePlatform {
   std::int16_t buttonsHeld_ = 0;  // sum of the button values held, as the events tell
   Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
   bool eventCursorKnown_ = false;
+  bool padsReady_ = false;                      // SDL's game controller support started
+  std::vector<_SDL_GameController*> openPads_;  // in the order they were plugged in
+  std::vector<PadState> pads_;                  // what they held at the last round's end
 };
 
 }  // namespace dunmarrow

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pictures/png_file.h"
+
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 #define DUNMARROW_SSSE3 1
@@ -258,6 +260,11 @@ void WindowImage::CopyFrom(const BgrSurface& source, Long x, Long y, Long width,
         pixels_.data() + (static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x + x0)) * 3;
     if (x0 < x1) SwapRedBlue(s, d, static_cast<std::size_t>(x1 - x0));
   }
+}
+
+std::vector<std::uint8_t> WindowImagePng(const WindowImage& image) {
+  return EncodeRgbaPng(static_cast<std::uint32_t>(image.Width()), static_cast<std::uint32_t>(image.Height()),
+                       [&](std::uint32_t y, std::uint8_t* row) { image.RgbaRow(static_cast<Long>(y), row); });
 }
 
 }  // namespace dunmarrow

@@ -81,6 +81,11 @@ class WindowImage {
 // Copies `pixels` pixels, turning blue-green-red into red-green-blue (whole rows at once).
 void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels);
 
+// The image as an 8-bit RGBA PNG (platform/pictures/png_file.h), alpha 0 outside the
+// region: the replay tool's window images and the pictures the viewer keeps on F12, the
+// same encoding for both. Empty if the encoder fails.
+std::vector<std::uint8_t> WindowImagePng(const WindowImage& image);
+
 // Whether pixel (px, py) belongs to the filled oval inscribed in the lamp's rectangle.
 bool LampCovers(const LampSpec& lamp, Long px, Long py);
 

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/pictures/kept_picture.h"
 #include "platform/pictures/picture_decoder.h"
+#include "platform/pictures/png_file.h"
 #include "platform/win32/gdi_painting.h"
 #include "platform/host/wide_text.h"
 
@@ -57,6 +59,22 @@ HRGN ScaledRegion(HRGN region, int scale) {
   return result;
 }
 
+// A pad's state as XInput reports it.
+PadState PadFromXInput(const XINPUT_GAMEPAD& pad) {
+  PadState state;
+  state.dpadLeft = (pad.wButtons & XINPUT_GAMEPAD_DPAD_LEFT) != 0;
+  state.dpadRight = (pad.wButtons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0;
+  state.dpadUp = (pad.wButtons & XINPUT_GAMEPAD_DPAD_UP) != 0;
+  state.dpadDown = (pad.wButtons & XINPUT_GAMEPAD_DPAD_DOWN) != 0;
+  state.back = (pad.wButtons & XINPUT_GAMEPAD_BACK) != 0;
+  state.stickX = pad.sThumbLX;
+  state.stickY = pad.sThumbLY;  // upward already
+  return state;
+}
+
+// An empty pad slot is asked again after this long.
+constexpr DWORD kEmptySlotMs = 1000;
+
 RECT ScaledRect(const RECT& r, int scale) {
   return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
 }
@@ -67,6 +85,17 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
   std::unique_ptr<Win32Platform> platform(new Win32Platform());
   platform->appPath_ = request.appPath;
   platform->scale_ = request.scale;
+  platform->inWorkArea_ = request.scaleGiven;
+  // Only from the system's own folder: a DLL of that name beside the program is not
+  // loaded in its stead.
+  for (const wchar_t* name : {L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
+    platform->xinput_ = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (platform->xinput_) break;
+  }
+  if (platform->xinput_) {
+    platform->xinputGetState_ = reinterpret_cast<XInputGetStateCall>(
+        reinterpret_cast<void*>(GetProcAddress(platform->xinput_, "XInputGetState")));
+  }
   // Before any window: a scale the user chose is the only stretching the window gets.
   if (request.scaleGiven) SetProcessDPIAware();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -104,6 +133,7 @@ std::unique_ptr<Win32Platform> Win32Platform::Create(const WindowRequest& reques
 }
 
 Win32Platform::~Win32Platform() {
+  if (xinput_) FreeLibrary(xinput_);
   if (composedDc_) {
     SelectObject(composedDc_, composedDefault_);
     DeleteDC(composedDc_);
@@ -159,6 +189,13 @@ LRESULT Win32Platform::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP:
       QueueMouse(WindowEvent::Kind::MouseUp, kMiddleButton, wParam, lParam);
       return 0;
+    case WM_KEYDOWN:
+      // Bit 30: the key was already down, a repeat.
+      if (wParam == VK_F12 && (lParam & (1L << 30)) == 0) {
+        KeepPictureOfWindow(WindowPng(), PicturesFolder());
+        return 0;
+      }
+      break;
     case WM_MOUSEMOVE:
       QueueMouse(WindowEvent::Kind::MouseMove, 0, wParam, lParam);
       return 0;
@@ -218,6 +255,7 @@ void Win32Platform::ShowComposed(RECT area) {
 }
 
 bool Win32Platform::PollEvent(WindowEvent& event) {
+  padsRead_ = false;
   for (;;) {
     if (!events_.empty()) {
       event = events_.front();
@@ -240,6 +278,8 @@ bool Win32Platform::PollEvent(WindowEvent& event) {
 // ---- The window ---------------------------------------------------------------------
 
 void Win32Platform::SizeWindow(Long width, Long height) {
+  width_ = width;
+  height_ = height;
   if (scale_ > 1 && !composedDc_) {
     composedDc_ = CreateCompatibleDC(windowDc_);
     composed_ = CreateCompatibleBitmap(windowDc_, width, height);
@@ -283,8 +323,10 @@ void Win32Platform::SetLamps(std::span<const LampSpec> lamps) {
 void Win32Platform::ShowWindowCentred() {
   RECT r{};
   GetWindowRect(window_, &r);
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (inWorkArea_) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int x = area.left + (area.right - area.left - (r.right - r.left)) / 2;
+  const int y = area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2;
   SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
@@ -419,7 +461,67 @@ void Win32Platform::ShowStartupFault(const std::string& text) {
 std::uint32_t Win32Platform::Clock() { return timeGetTime(); }
 
 bool Win32Platform::KeyHeld(Key key) {
-  return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(key))) & 0x8000u) != 0;
+  if (!padsRead_) {
+    padsRead_ = true;
+    ReadPads();
+  }
+  return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(key))) & 0x8000u) != 0 ||
+         PadsHoldKey(pads_, key);
+}
+
+void Win32Platform::ReadPads() {
+  pads_.clear();
+  if (!xinputGetState_) return;
+  const DWORD now = timeGetTime();
+  for (DWORD slot = 0; slot < XUSER_MAX_COUNT; ++slot) {
+    if (!padConnected_[slot] && padAsked_[slot] && now - padLastAsked_[slot] < kEmptySlotMs) continue;
+    XINPUT_STATE state{};
+    padAsked_[slot] = true;
+    padLastAsked_[slot] = now;
+    padConnected_[slot] = xinputGetState_(slot, &state) == ERROR_SUCCESS;
+    if (padConnected_[slot]) pads_.push_back(PadFromXInput(state.Gamepad));
+  }
+}
+
+std::vector<std::uint8_t> Win32Platform::WindowPng() {
+  if (width_ <= 0 || height_ <= 0) return {};
+  // The window at its own size, top-down blue-green-red-unused.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* memory = nullptr;
+  const HBITMAP copy = CreateDIBSection(windowDc_, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+  if (!copy) return {};
+  const HDC copyDc = CreateCompatibleDC(windowDc_);
+  const HGDIOBJ before = SelectObject(copyDc, copy);
+  const bool copied = ::BitBlt(copyDc, 0, 0, width_, height_, composedDc_ ? composedDc_ : windowDc_, 0, 0, SRCCOPY);
+  GdiFlush();
+  const HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool shaped = GetWindowRgn(window_, region) != ERROR;
+  std::vector<std::uint8_t> png;
+  if (copied) {
+    const auto* pixels = static_cast<const std::uint8_t*>(memory);
+    png = EncodeRgbaPng(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_),
+                        [&](std::uint32_t y, std::uint8_t* row) {
+                          const std::uint8_t* from = pixels + static_cast<std::size_t>(y) * width_ * 4;
+                          for (int x = 0; x < width_; ++x, from += 4, row += 4) {
+                            row[0] = from[2];
+                            row[1] = from[1];
+                            row[2] = from[0];
+                            const bool inside = !shaped || PtInRegion(region, x * scale_, static_cast<int>(y) * scale_);
+                            row[3] = inside ? 255 : 0;
+                          }
+                        });
+  }
+  DeleteObject(region);
+  SelectObject(copyDc, before);
+  DeleteDC(copyDc);
+  DeleteObject(copy);
+  return png;
 }
 
 Point Win32Platform::CursorPosition() {
@@ -472,7 +574,19 @@ void Win32Platform::WaitForEvents(std::uint32_t timeoutMs) {
 
 WindowPlatformOpen OpenWindowPlatform(const WindowRequest& request) {
   WindowPlatformOpen open;
-  open.platform = win32::Win32Platform::Create(request, open.fault);
+  WindowRequest chosen = request;
+  if (request.scaleGiven) {
+    // In the screen's own pixels, as the window will be once the program is DPI-aware.
+    SetProcessDPIAware();
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+      area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const ScaleChoice choice = ChooseScale(request, area.right - area.left, area.bottom - area.top);
+    if (!choice.fault.empty()) return WindowPlatformOpen{nullptr, choice.fault, 2};
+    chosen.scale = choice.scale;
+  }
+  open.platform = win32::Win32Platform::Create(chosen, open.fault);
   return open;
 }
 

@@ -14,6 +14,20 @@
 //     once no message is waiting. WM_CLOSE becomes a close request; the window is not
 //     destroyed by it.
 //   - Keys by GetAsyncKeyState, the clock by timeGetTime, the cursor by GetCursorPos.
+//   - Gamepads by XInput, loaded at run time from the system's folder (xinput1_4.dll,
+//     else xinput9_1_0.dll), so the program needs no DLL that not every Windows has and
+//     runs as ever where there is none. The pads are read once after each round of
+//     message processing, at the first key the pass tests; a slot with no pad is asked
+//     again at most once a second (asking an empty slot is slow), so a pad plugged in
+//     during the flight is found within a second. Their d-pad, left stick and Back
+//     hold the arrow keys and Esc (platform/input/pad_keys.h).
+//   - F12 (WM_KEYDOWN, not its repeats) keeps a picture of the window as it stands
+//     (platform/pictures/kept_picture.h): its pixels at its own size, from the window's
+//     device context or the composed window at a larger scale, transparent outside the
+//     region. The frame pass never sees the key.
+//   - A scale the user chose (a number or fit) is checked against the work area of the
+//     primary screen (SPI_GETWORKAREA) before the window is made (ChooseScale), and the
+//     window is centred in that work area.
 //   - The low-cpu wait sleeps in MsgWaitForMultipleObjectsEx on the thread's input, timed
 //     by a high-resolution waitable timer where the system has one (so the sleep ends
 //     within a fraction of a millisecond without changing the clock's resolution), else
@@ -28,12 +42,14 @@
 #pragma once
 
 #include <windows.h>
+#include <xinput.h>
 
 #include <deque>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "platform/input/pad_keys.h"
 #include "platform/platform.h"
 #include "platform/window_platform.h"
 
@@ -95,6 +111,23 @@ class Win32Platform final : public Platform {
   // At a scale above 1: copies a rectangle of the composed window (window pixels) to the
   // window, enlarged.
   void ShowComposed(RECT area);
+  // The window's pixels as an RGBA PNG at its own size; empty when that fails.
+  std::vector<std::uint8_t> WindowPng();
+  // Reads the pads into pads_ (see above).
+  void ReadPads();
+
+  // XInput, when the system has it: its XInputGetState.
+  using XInputGetStateCall = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+  HMODULE xinput_ = nullptr;
+  XInputGetStateCall xinputGetState_ = nullptr;
+  bool padsRead_ = false;                     // read since the last round of messages
+  bool padConnected_[XUSER_MAX_COUNT] = {};   // each slot at its last reading
+  DWORD padLastAsked_[XUSER_MAX_COUNT] = {};  // timeGetTime of that reading
+  bool padAsked_[XUSER_MAX_COUNT] = {};
+  std::vector<PadState> pads_;
+  bool inWorkArea_ = false;  // centred in the work area (a scale the user chose)
+  int width_ = 0;            // the window's size, window pixels
+  int height_ = 0;
 
   int scale_ = 1;
   HDC composedDc_ = nullptr;  // the window at its own size, at a scale above 1

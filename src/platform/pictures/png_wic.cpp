@@ -8,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "replay/png_file.h"
+#include "platform/pictures/png_file.h"
 
-namespace dunmarrow::replay {
+namespace dunmarrow {
 namespace {
 
 struct Release {
@@ -73,4 +73,4 @@ std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t heigh
   return out;
 }
 
-}  // namespace dunmarrow::replay
+}  // namespace dunmarrow

@@ -10,9 +10,9 @@
 
 #include <csetjmp>
 
-#include "replay/png_file.h"
+#include "platform/pictures/png_file.h"
 
-namespace dunmarrow::replay {
+namespace dunmarrow {
 namespace {
 
 void Append(png_structp png, png_bytep data, png_size_t size) {
@@ -54,4 +54,4 @@ std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t heigh
   return out;
 }
 
-}  // namespace dunmarrow::replay
+}  // namespace dunmarrow

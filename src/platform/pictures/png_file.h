@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace dunmarrow::replay {
+namespace dunmarrow {
 
 // Fills row y (counted from the top) with 4 * width bytes: red, green, blue and alpha.
 using RgbaRows = std::function<void(std::uint32_t y, std::uint8_t* row)>;
@@ -17,4 +17,4 @@ using RgbaRows = std::function<void(std::uint32_t y, std::uint8_t* row)>;
 // at a time. Empty when the encoder fails.
 std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t height, const RgbaRows& rows);
 
-}  // namespace dunmarrow::replay
+}  // namespace dunmarrow

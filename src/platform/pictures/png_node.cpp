@@ -5,9 +5,9 @@
 // the same.
 #include <emscripten.h>
 
-#include "replay/png_file.h"
+#include "platform/pictures/png_file.h"
 
-namespace dunmarrow::replay {
+namespace dunmarrow {
 namespace {
 
 // The bodies of EM_JS are JavaScript, which the formatter would take for C++.
@@ -73,4 +73,4 @@ std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t heigh
   return png;
 }
 
-}  // namespace dunmarrow::replay
+}  // namespace dunmarrow
