@@ -83,7 +83,7 @@ zip="$dir/dunmarrow-windows-x86_64.zip"
 rm -f "$zip"
 stamp="@${SOURCE_DATE_EPOCH:-$(date +%s)}"
 chmod 644 "$stage"/*
-chmod 755 "$stage" "$stage/dunmarrow.exe"
+chmod 755 "$stage" "$stage/dunmarrow.exe" "$stage/dunmarrow-worldgen.exe"
 find "$stage" -exec touch -h -d "$stamp" {} +
 (cd "$dir/package" && find Dunmarrow | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip")
 echo "$zip"
