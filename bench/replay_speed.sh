@@ -12,7 +12,8 @@
 # Prints, for each build: replay passes per second with full columns and no dumps
 # (threads 1, 2, 4 and 8 for BIN), the cost per pass of dumping every pass with --window
 # (frame, state and window image, less the same flight without dumps) and the window
-# image's part of it (less the same flight dumping frames and states only), and the ratios.
+# image's part of it (less the same flight dumping frames and states only), passes per
+# second dumping every pass with --window at 1 and 4 threads, and the ratios.
 set -euo pipefail
 bin="${1:?usage: replay_speed.sh BIN [BASE_BIN]}"
 base="${2:-}"
@@ -49,6 +50,7 @@ for b in "$bin" ${base:+"$base"}; do
   add "$tag-nodump $cpu $b/dunmarrow-replay --passes $dumped --dump none --out $work/$tag"
   add "$tag-dump $cpu $b/dunmarrow-replay --passes $dumped --dump every:1 --window --out $work/$tag"
   add "$tag-frames $cpu $b/dunmarrow-replay --passes $dumped --dump every:1 --out $work/$tag"
+  add "$tag-dump-t4 $cpu-$((cpu + 3)) $b/dunmarrow-replay --passes $dumped --dump every:1 --window --out $work/$tag --threads 4"
 done
 for t in 2 4 8; do
   add "new-full-t$t $cpu-$((cpu + t - 1)) $bin/dunmarrow-replay --passes $passes --script $work/full.txt --dump none --out $work/new --threads $t"
@@ -70,6 +72,7 @@ for c in "${cases[@]}"; do
 done
 
 rate() { calc "$passes / ${med[$1]}" 0; }
+dumprate() { calc "$dumped / ${med[$1]}" 0; }
 dumpms() { calc "(${med[$1-dump]} - ${med[$1-nodump]}) * 1000 / $dumped"; }
 windowms() { calc "(${med[$1-dump]} - ${med[$1-frames]}) * 1000 / $dumped"; }
 echo "medians of $runs runs, pinned to CPU $cpu (threads: CPU $cpu on)"
@@ -85,4 +88,12 @@ echo "dumping every pass with --window, cost per pass (ms): all dumps (frame, st
 echo "  this build: $(dumpms new) / $(windowms new)"
 if [ -n "$base" ]; then
   echo "  base build: $(dumpms base) / $(windowms base) (this build $(calc "$(dumpms base) / $(dumpms new)") x / $(calc "$(windowms base) / $(windowms new)") x faster)"
+fi
+echo "passes per second dumping every pass with --window: 1 thread / 4 threads"
+echo "  this build: $(dumprate new-dump) / $(dumprate new-dump-t4)"
+if [ -n "$base" ]; then
+  echo "  base build: $(dumprate base-dump) / $(dumprate base-dump-t4)"
+  echo "  this build at 1 thread $(calc "${med[base-dump]} / ${med[new-dump]}") x the base build at 1 thread;" \
+    "at 4 threads $(calc "${med[base-dump-t4]} / ${med[new-dump-t4]}") x the base at 4 threads," \
+    "$(calc "${med[base-dump]} / ${med[new-dump-t4]}") x the base at 1 thread"
 fi

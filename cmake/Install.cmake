@@ -93,6 +93,52 @@ add_custom_command(
 add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz DESTINATION share/doc/dunmarrow)
 
+# ---- The terrain import, a package of its own ----------------------------------------
+# dunmarrow-terrain reads elevation models through GDAL; it goes into a second Debian
+# package, dunmarrow-terrain, so that the viewer's package does not depend on GDAL. Its
+# files are the install component "terrain": `cmake --install` puts it beside the other
+# programs, the viewer's package leaves it out, and CPackTerrainConfig.cmake in the build
+# folder packs it (cpack --config CPackTerrainConfig.cmake; scripts/release.sh does).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+if(TARGET dunmarrow-terrain)
+  install(TARGETS dunmarrow-terrain RUNTIME DESTINATION ${DUNMARROW_APP_DIR} COMPONENT terrain)
+  install(CODE "
+    set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(MAKE_DIRECTORY \"\${_bin}\")
+    file(CREATE_LINK \"../${DUNMARROW_APP_DIR}/dunmarrow-terrain\" \"\${_bin}/dunmarrow-terrain\" SYMBOLIC)"
+    COMPONENT terrain)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz
+          DESTINATION share/doc/dunmarrow-terrain COMPONENT terrain)
+  if(DUNMARROW_HELP2MAN)
+    set(_page ${CMAKE_BINARY_DIR}/man/dunmarrow-terrain.1)
+    add_custom_command(
+      OUTPUT ${_page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${DUNMARROW_HELP2MAN} --no-info --no-discard-stderr
+              "--name=make a world for the terrain viewer from an elevation model"
+              --include=${PROJECT_SOURCE_DIR}/packaging/man/dunmarrow-terrain.h2m --output=${_page}
+              $<TARGET_FILE:dunmarrow-terrain>
+      COMMAND gzip -9nf ${_page}
+      DEPENDS dunmarrow-terrain ${PROJECT_SOURCE_DIR}/packaging/man/dunmarrow-terrain.h2m
+      COMMENT "Writing the manual page of dunmarrow-terrain" VERBATIM)
+    add_custom_target(dunmarrow_terrain_manual_page ALL DEPENDS ${_page}.gz)
+    install(FILES ${_page}.gz DESTINATION share/man/man1 COMPONENT terrain)
+  endif()
+  # The package's own settings over the viewer's (read when cpack runs).
+  file(WRITE ${CMAKE_BINARY_DIR}/CPackTerrainConfig.cmake "include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
+set(CPACK_PACKAGE_NAME dunmarrow-terrain)
+set(CPACK_PACKAGE_FILE_NAME \"dunmarrow-terrain-\${CPACK_PACKAGE_VERSION}-Linux\")
+set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};terrain;/\")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"make terrain viewer worlds from real elevation models\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"dunmarrow (= \${CPACK_PACKAGE_VERSION})\")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS \"\")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION \"dunmarrow-terrain makes a world for the Dunmarrow viewer from a real
+elevation model (GeoTIFF, SRTM .hgt, ASCII grids, 16-bit PNG and more, read
+through GDAL): dunmarrow-worldgen --heights FILE. It is a package of its own so
+that the viewer does not depend on GDAL.\")
+")
+endif()
+
 # ---- The Debian package ---------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

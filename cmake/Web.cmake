@@ -12,10 +12,21 @@ function(dunmarrow_page_program target)
   target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
 endfunction()
 
+# dunmarrow_catches_exceptions(TARGET): C++ exceptions caught in TARGET's code as on the
+# other builds (the command line's parser answers --help, --version and a refusal with
+# one); emscripten catches none unless the compile and the link both ask for it. The link
+# option reaches every program that links TARGET.
+function(dunmarrow_catches_exceptions target)
+  target_compile_options(${target} PRIVATE -fexceptions)
+  target_link_options(${target} PUBLIC -fexceptions)
+endfunction()
+
 # dunmarrow_node_program(TARGET): a program that node runs like any other: files through
-# node's own file system, its exit status node's. Its WebAssembly is compiled before it
-# starts: node's fetch, which the loader would try first, takes no file path.
+# node's own file system, its exit status node's, exceptions caught. Its WebAssembly is
+# compiled before it starts: node's fetch, which the loader would try first, takes no
+# file path.
 function(dunmarrow_node_program target)
   target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                       -sWASM_ASYNC_COMPILATION=0)
+  dunmarrow_catches_exceptions(${target})
 endfunction()

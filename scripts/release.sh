@@ -5,6 +5,7 @@
 #
 #   dunmarrow-VERSION.tar.gz               the source tarball (git archive of HEAD)
 #   dunmarrow_VERSION_amd64.deb            the Debian package, built from that tarball
+#   dunmarrow-terrain_VERSION_amd64.deb    the terrain import's package (GDAL), from the same build
 #   dunmarrow-VERSION-windows-x86_64.zip   the Windows zip, cross-built from it
 #   SHA256SUMS                             their checksums (sha256sum -c SHA256SUMS)
 #
@@ -51,15 +52,19 @@ cmake -S "$source" -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD
 cmake --build "$work/linux" --parallel "$jobs" >"$work/linux-build.log" 2>&1 || { tail -n 30 "$work/linux-build.log" >&2; exit 1; }
 (cd "$work/linux" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { tail -n 30 "$work/cpack.log" >&2; exit 1; }
 deb="$(ls "$work/package"/*.deb)"
+# The terrain import's package, from the same build (cmake/Install.cmake).
+(cd "$work/linux" && cpack --config CPackTerrainConfig.cmake -B "$work/terrain" >"$work/cpack-terrain.log" 2>&1) ||
+  { tail -n 30 "$work/cpack-terrain.log" >&2; exit 1; }
+terrain_deb="$(ls "$work/terrain"/*.deb)"
 
 echo "Windows zip"
 "$source/scripts/build-windows.sh" "$work/windows" >"$work/windows.log" 2>&1 || { tail -n 30 "$work/windows.log" >&2; exit 1; }
 
-rm -f "$dist/$name.tar.gz" "$dist/"dunmarrow_*.deb "$dist/"dunmarrow-*-windows-x86_64.zip "$dist/SHA256SUMS"
+rm -f "$dist/$name.tar.gz" "$dist/"dunmarrow_*.deb "$dist/"dunmarrow-terrain_*.deb "$dist/"dunmarrow-*-windows-x86_64.zip "$dist/SHA256SUMS"
 cp "$work/$name.tar.gz" "$dist/"
-cp "$deb" "$dist/"
+cp "$deb" "$terrain_deb" "$dist/"
 cp "$work/windows/dunmarrow-windows-x86_64.zip" "$dist/$name-windows-x86_64.zip"
-(cd "$dist" && sha256sum "$name.tar.gz" "$(basename "$deb")" "$name-windows-x86_64.zip" >SHA256SUMS)
+(cd "$dist" && sha256sum "$name.tar.gz" "$(basename "$deb")" "$(basename "$terrain_deb")" "$name-windows-x86_64.zip" >SHA256SUMS)
 
 echo "Wrote, in $dist:"
-(cd "$dist" && ls -l "$name.tar.gz" "$(basename "$deb")" "$name-windows-x86_64.zip" SHA256SUMS | awk '{printf "  %-45s %10d bytes\n", $9, $5}')
+(cd "$dist" && ls -l "$name.tar.gz" "$(basename "$deb")" "$(basename "$terrain_deb")" "$name-windows-x86_64.zip" SHA256SUMS | awk '{printf "  %-45s %10d bytes\n", $9, $5}')

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,12 +28,12 @@ namespace {
 using dunmarrow::testing::WorldFolder;
 
 TEST(ReplayCommandLine, AcceptsTheDocumentedOptions) {
-  const OptionsResult r = ParseCommandLine({"--passes", "0007", "--pictures", "p", "--script", "s", "--out", "o",
+  const OptionsResult r = ParseCommandLine({"--passes", "0015", "--pictures", "p", "--script", "s", "--out", "o",
                                             "--dump", "3,10-12,every:5", "--window", "--clock-start", "4294967295",
                                             "--pass-ms", "100000", "--threads", "64"});
   ASSERT_TRUE(r.options) << r.error.message;
   const Options& o = *r.options;
-  EXPECT_EQ(o.passes, 7u);
+  EXPECT_EQ(o.passes, 15u);
   EXPECT_EQ(*o.pictures, "p");
   EXPECT_EQ(o.out, "o");
   EXPECT_TRUE(o.window);
@@ -94,12 +95,25 @@ TEST(ReplayCommandLine, SaysWhatIsWrongInItsOwnWords) {
         Case{{"--passes", "5", "--pictures", ""}, "--pictures needs a folder"},
         Case{{"--passes", "5", "--script", ""}, "--script needs a file"},
         Case{{"--passes", "5", "--pass-ms", "0"}, "--pass-ms takes a number from 1 to 100000, not '0'"},
-        Case{{"--passes", "5", "--clock-start", "x"}, "--clock-start takes a number from 0 to 4294967295, not 'x'"}}) {
+        Case{{"--passes", "5", "--clock-start", "x"}, "--clock-start takes a number from 0 to 4294967295, not 'x'"},
+        // A dump that no pass of the run can write.
+        Case{{"--passes", "10", "--dump", "11"}, "--dump: pass 11 is past the end of the run (the last pass is 10)"},
+        Case{{"--passes", "10", "--dump", "3,012"}, "--dump: pass 12 is past the end of the run (the last pass is 10)"},
+        Case{{"--passes", "10", "--dump", "11-20"},
+             "--dump: the range 11-20 starts past the end of the run (the last pass is 10)"},
+        Case{{"--passes", "10", "--dump", "every:11"},
+             "--dump: every:11 names no pass of the run (the last pass is 10)"},
+        Case{{"--dump", "11", "--passes", "10"}, "--dump: pass 11 is past the end of the run (the last pass is 10)"}}) {
     const OptionsResult r = ParseCommandLine(c.args);
     EXPECT_FALSE(r.options) << c.message;
     EXPECT_EQ(r.error.message, c.message);
   }
   // A value is the next word, whatever it looks like; the last of a repeated option counts.
+  // The dumps may reach the last pass, and a range may run past it.
+  for (const char* dump : {"10", "every:10", "10-20", "1,5-11,every:3"}) {
+    const OptionsResult r = ParseCommandLine({"--passes", "10", "--dump", dump});
+    EXPECT_TRUE(r.options) << dump << ": " << r.error.message;
+  }
   const OptionsResult odd = ParseCommandLine({"--passes", "3", "--out", "-dumps", "--passes", "4"});
   ASSERT_TRUE(odd.options) << odd.error.message;
   EXPECT_EQ(odd.options->out, "-dumps");
@@ -242,14 +256,22 @@ struct ReplayRun {
   std::ostringstream stdoutText, stderrText;
   int status = -1;
 
-  int Go(std::vector<std::string> args, const std::string& script = "") {
+  int Go(std::vector<std::string> args, const std::string& script = "",
+         const std::function<void()>& onPiece = nullptr) {
     args.insert(args.end(), {"--pictures", world.Path(), "--out", out.string()});
     const OptionsResult parsed = ParseCommandLine(args);
     if (!parsed.options) return -2;
     const ScriptResult events = ParseScript(script, "script");
     if (!events.events) return -3;
-    status = RunReplay(*parsed.options, *events.events, ".", stdoutText, stderrText);
+    status = RunReplay(*parsed.options, *events.events, ".", stdoutText, stderrText, nullptr, onPiece);
     return status;
+  }
+  // The names in the output folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::string Read(const std::string& name) {
     const std::vector<std::uint8_t> bytes = testing::ReadBytes(out / name);
@@ -459,6 +481,110 @@ TEST(ReplayRun, ADumpReplacesAnEarlierOneWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.bmp", "state-000002.json"}));
 }
 
+// The names of every dump of passes `from` to `to`, with the window images or without.
+std::vector<std::string> DumpNames(std::uint64_t from, std::uint64_t to, bool window) {
+  std::vector<std::string> names;
+  for (std::uint64_t p = from; p <= to; ++p) {
+    names.push_back(DumpName("frame", p, "bmp"));
+    names.push_back(DumpName("state", p, "json"));
+    if (window) names.push_back(DumpName("window", p, "png"));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplayRun, DumpsWrittenWhileTheNextPassDrawsAreTheSameFiles) {
+  // Every pass dumped, with the window images, the script pressing keys and buttons: on
+  // the pass's own thread (1), and on the writer's threads while the passes draw (2, 4).
+  const std::string script = "1-30 hold left up\n5 click 1\n12 click 2\n20 click 3\n31-40 hold right\n";
+  ReplayRun alone;
+  ASSERT_EQ(alone.Go({"--passes", "40", "--dump", "every:1", "--window", "--threads", "1"}, script), 0);
+  ASSERT_EQ(alone.Names(), DumpNames(1, 40, true));
+  for (const char* threads : {"2", "4"}) {
+    ReplayRun run;
+    ASSERT_EQ(run.Go({"--passes", "40", "--dump", "every:1", "--window", "--threads", threads}, script), 0);
+    EXPECT_EQ(run.stdoutText.str(), "passes 40 completed\n");
+    ASSERT_EQ(run.Names(), alone.Names()) << threads << " threads";
+    for (const std::string& name : alone.Names()) {
+      EXPECT_EQ(run.Read(name), alone.Read(name)) << name << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST(ReplayRun, TheFirstDumpThatCannotBeWrittenEndsTheRunAndNothingAfterItIsWritten) {
+  // A folder in the way of pass 3's state: the frame of pass 3 is written, its state and
+  // window image and every later pass are not, with the same message at every number of
+  // threads, and no closing line.
+  for (const char* threads : {"1", "2", "4"}) {
+    ReplayRun run;
+    std::filesystem::create_directories(run.out / "state-000003.json" / "x");
+    EXPECT_EQ(run.Go({"--passes", "20", "--dump", "every:1", "--window", "--threads", threads}), 1) << threads;
+    EXPECT_EQ(run.stderrText.str(),
+              "dunmarrow-replay: cannot write " + (run.out / "state-000003.json").string() + ": a folder is in the way\n")
+        << threads << " threads";
+    EXPECT_EQ(run.stdoutText.str(), "") << threads << " threads";
+    std::vector<std::string> expected = DumpNames(1, 2, true);
+    expected.insert(expected.end(), {"frame-000003.bmp", "state-000003.json"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(run.Names(), expected) << threads << " threads";
+  }
+}
+
+// The handler a signal has now (and puts it back).
+using SignalHandler = void (*)(int);
+SignalHandler HandlerOf(int signal) {
+  const SignalHandler now = std::signal(signal, SIG_DFL);
+  std::signal(signal, now);
+  return now;
+}
+
+TEST(ReplayRun, ASignalInTheMiddleOfADumpRemovesItsPartialFileAndEndsWithStatus1) {
+  // The signal is sent from the writer itself when pass 3's frame is half written (a
+  // piece of it is in frame-000003.bmp.partial): at that moment every time, on the
+  // pass's own thread (1) and on the writer's (4), which may have drawn passes ahead.
+  std::vector<std::pair<int, const char*>> signals = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+#if defined(SIGHUP)
+  signals.emplace_back(SIGHUP, "SIGHUP");
+#endif
+  for (const auto& [signal, name] : signals) {
+    for (const char* threads : {"1", "4"}) {
+      ReplayRun run;
+      const std::filesystem::path partial = run.out / "frame-000003.bmp.partial";
+      bool sent = false;
+      const auto onPiece = [&, signal = signal] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(partial, ec);
+        if (!sent && !ec && size >= kDumpPieceBytes) {
+          sent = true;
+          std::raise(signal);
+        }
+      };
+      EXPECT_EQ(run.Go({"--passes", "8", "--dump", "every:1", "--window", "--threads", threads}, "", onPiece), 1);
+      const std::string what = std::string(name) + ", " + threads + " threads";
+      ASSERT_TRUE(sent) << what;
+      EXPECT_EQ(run.stdoutText.str(), std::string("ended by ") + name + ": 2 passes completed\n") << what;
+      EXPECT_EQ(run.stderrText.str(), "") << what;
+      EXPECT_EQ(run.Names(), DumpNames(1, 2, true)) << what << ": passes 1 and 2 whole, nothing of pass 3 on";
+      EXPECT_EQ(HandlerOf(signal), SIG_DFL) << what << ": the handler before the run is back";
+    }
+  }
+}
+
+TEST(ReplayRun, ASignalBetweenPassesCountsEveryPassDrawnAndDumped) {
+  // Sent after pass 5's dumps (before the first piece of pass 6's frame): 5 passes.
+  ReplayRun run;
+  bool sent = false;
+  const auto onPiece = [&] {
+    if (!sent && std::filesystem::exists(run.out / "state-000005.json")) {
+      sent = true;
+      std::raise(SIGTERM);
+    }
+  };
+  EXPECT_EQ(run.Go({"--passes", "9", "--dump", "every:1"}, "", onPiece), 1);
+  EXPECT_EQ(run.stdoutText.str(), "ended by SIGTERM: 5 passes completed\n");
+  EXPECT_EQ(run.Names(), DumpNames(1, 5, false));
+}
+
 #if defined(DUNMARROW_REPLAY_TOOL) && !defined(_WIN32)
 // The replay tool as a process: `command` runs in bash from `folder`, the tool at $REPLAY
 // (and the viewer at $VIEWER).
@@ -507,6 +633,55 @@ TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
     EXPECT_EQ(run.output.rfind(std::string("dunmarrow-replay: cannot read the script ") + script + ": ", 0), 0u)
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
+  }
+}
+
+TEST(ReplayTool, ADumpPastTheLastPassEndsWithStatus2BeforeAnyPictureIsRead) {
+  WorldFolder world(16, 40);
+  std::filesystem::remove(world.File("interface.jpg"));  // read first, were any picture read
+  const ToolRun run = RunTool(world.dir, "\"$REPLAY\" --passes 10 --dump 11 --pictures . --out out");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_EQ(run.output.rfind("dunmarrow-replay: --dump: pass 11 is past the end of the run (the last pass is 10)\n", 0),
+            0u)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
+}
+
+TEST(ReplayTool, SignalsFromOutsideLeaveNoPartialFile) {
+  // A long run dumping every pass with its window image, ended from outside while it
+  // writes: most of its time goes to writing, so most signals arrive in a write. With
+  // the writer's threads and without. Whatever the moment, no temporary file is left,
+  // and the passes it counts are all there, and no more.
+  WorldFolder world(16, 40);
+  for (const char* signal : {"TERM", "HUP"}) {
+    for (const char* threads : {"1", "4"}) {
+      const std::string what = std::string("SIG") + signal + ", " + threads + " threads";
+      const ToolRun run = RunTool(world.dir, std::string("rm -rf out; \"$REPLAY\" --passes 999999 --dump every:1 "
+                                                         "--window --pictures . --out out --threads ") +
+                                                 threads +
+                                                 " & for i in $(seq 200); do [ -e out/window-000002.png ] && break; "
+                                                 "sleep 0.05; done; sleep 0.2; kill -" + signal + " $!; wait $!");
+      EXPECT_EQ(run.status, 1) << what << ": " << run.output;
+      const std::string prefix = "ended by SIG" + std::string(signal) + ": ";
+      ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << what << ": " << run.output;
+      const std::uint64_t completed = std::stoull(run.output.substr(prefix.size()));
+      EXPECT_EQ(run.output, prefix + std::to_string(completed) + (completed == 1 ? " pass" : " passes") +
+                                " completed\n");
+      std::vector<std::string> partial;
+      std::uint64_t frames = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(world.dir / "out")) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".partial")) partial.push_back(name);
+        if (name.starts_with("window-")) ++frames;
+      }
+      EXPECT_EQ(partial, std::vector<std::string>{}) << what;
+      for (std::uint64_t p = 1; p <= completed; ++p) {
+        for (const std::string& name : DumpNames(p, p, true)) {
+          EXPECT_TRUE(std::filesystem::exists(world.dir / "out" / name)) << what << ": " << name;
+        }
+      }
+      EXPECT_EQ(frames, completed) << what << ": the last window image written ends a completed pass";
+    }
   }
 }
 

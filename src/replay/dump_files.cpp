@@ -29,8 +29,9 @@ bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error
   return true;
 }
 
-bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                   std::string& error) {
+DumpWrite WriteDumpFile(const std::filesystem::path& folder, const std::string& name,
+                        std::span<const std::uint8_t> bytes, std::string& error, const DumpStop& stop) {
+  if (stop && stop()) return DumpWrite::Stopped;
   const std::filesystem::path path = folder / name;
   std::error_code ec;
   const std::filesystem::file_status there = std::filesystem::symlink_status(path, ec);
@@ -40,23 +41,24 @@ bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name,
                        : std::filesystem::is_fifo(there)      ? "a FIFO"
                                                               : "not a regular file";
     error = "cannot write " + path.string() + ": " + what + " is in the way";
-    return false;
+    return DumpWrite::Failed;
   }
   // The temporary name: whatever an earlier run left there is removed (a symbolic link
   // as a link, never what it points to).
   const std::filesystem::path partial = folder / (name + ".partial");
   std::filesystem::remove(partial, ec);
-  if (const int fault = WriteNewFile(partial, bytes)) {
+  if (const int fault = WriteNewFile(partial, bytes, stop)) {
+    if (fault == kWriteStopped) return DumpWrite::Stopped;
     error = "cannot write " + path.string() + ": " + std::strerror(fault);
-    return false;
+    return DumpWrite::Failed;
   }
   std::filesystem::rename(partial, path, ec);
   if (ec) {
     error = "cannot write " + path.string() + ": " + ec.message();
     std::filesystem::remove(partial, ec);
-    return false;
+    return DumpWrite::Failed;
   }
-  return true;
+  return DumpWrite::Written;
 }
 
 }  // namespace dunmarrow::replay

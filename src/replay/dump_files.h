@@ -6,6 +6,8 @@
 //     by ".partial"), every write and the close checked, and only then renamed to its own
 //     name, which it replaces if a regular file has it. A file by that name is therefore
 //     always whole: the last complete dump, or none.
+//   - A run that is ended from outside (replay/stop_signals.h) abandons the file it is
+//     writing between two of its pieces and removes it.
 //   - Something in the way of a dump's name that is not a regular file (a symbolic link,
 //     a FIFO, a folder, a device) is neither followed, nor opened, nor replaced: the
 //     write fails and says so.
@@ -13,8 +15,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+
+#include "platform/host/new_file.h"
 
 namespace dunmarrow::replay {
 
@@ -22,9 +27,22 @@ namespace dunmarrow::replay {
 // it. False, with `error` saying why ("... is not a folder", "... Permission denied").
 bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error);
 
-// Writes `bytes` as the file `name` in `folder`, whole or not at all. False, with `error`
+// A file is written in pieces of at most this many bytes.
+inline constexpr std::size_t kDumpPieceBytes = kWritePieceBytes;
+
+// Asked before the file is made, before each piece of it is written and once more before
+// it is closed and renamed: true abandons the file.
+using DumpStop = WriteStop;
+
+enum class DumpWrite : std::uint8_t {
+  Written,  // the file is there, whole
+  Failed,   // `error` says why; nothing was left under either name
+  Stopped,  // `stop` said so; nothing was left under either name
+};
+
+// Writes `bytes` as the file `name` in `folder`, whole or not at all. Failed, with `error`
 // saying why ("cannot write out/frame-000002.bmp: No space left on device").
-bool WriteDumpFile(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                   std::string& error);
+DumpWrite WriteDumpFile(const std::filesystem::path& folder, const std::string& name,
+                        std::span<const std::uint8_t> bytes, std::string& error, const DumpStop& stop = nullptr);
 
 }  // namespace dunmarrow::replay

@@ -7,10 +7,10 @@
 
 namespace dunmarrow::replay {
 
-std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
+void BackBufferBmp(const frmTerrain& form, std::vector<std::uint8_t>& bmp) {
   const std::span<const Byte> pixels = BufferBytes(form);
   const auto& h = form.bmiBuffer.bmiHeader;
-  std::vector<std::uint8_t> bmp;
+  bmp.clear();
   bmp.reserve(54 + pixels.size());
   bmp.push_back('B');
   bmp.push_back('M');
@@ -24,7 +24,6 @@ std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form) {
   AppendLittle16(bmp, 24);
   for (int i = 0; i < 6; ++i) AppendLittle32(bmp, 0);  // no compression, sizes and colours 0
   bmp.insert(bmp.end(), pixels.begin(), pixels.end());
-  return bmp;
 }
 
 std::string StateJson(std::uint64_t pass, const frmTerrain& form, const std::array<Byte, 480>& columnTop,

@@ -15,7 +15,8 @@ namespace dunmarrow::replay {
 
 // A 24-bit bottom-up BMP: 14-byte file header, 40-byte info header, the pixel array at
 // offset 54, byte for byte the back buffer's memory. 518,454 bytes for the 480 x 360 view.
-std::vector<std::uint8_t> BackBufferBmp(const frmTerrain& form);
+// Into `bmp`, whose memory is kept when it is large enough.
+void BackBufferBmp(const frmTerrain& form, std::vector<std::uint8_t>& bmp);
 
 // The state record after RenderFrame, as one JSON object. Singles with 9 significant
 // digits, which identify a single-precision value exactly.

@@ -64,6 +64,24 @@ bool ParsePasses(const std::string& text, std::uint64_t& from, std::uint64_t& to
   return true;
 }
 
+// A --dump item that names no pass of a run of `passes` passes, in words; or nothing.
+std::optional<std::string> PastTheLastPass(const DumpList& list, std::uint64_t passes) {
+  const std::string last = "the last pass is " + std::to_string(passes);
+  for (const DumpItem& item : list.items) {
+    if (item.a <= passes) continue;
+    switch (item.kind) {
+      case DumpItem::Kind::Pass:
+        return "--dump: pass " + std::to_string(item.a) + " is past the end of the run (" + last + ")";
+      case DumpItem::Kind::Range:
+        return "--dump: the range " + std::to_string(item.a) + "-" + std::to_string(item.b) +
+               " starts past the end of the run (" + last + ")";
+      case DumpItem::Kind::Every:
+        return "--dump: every:" + std::to_string(item.a) + " names no pass of the run (" + last + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool DumpList::Wants(std::uint64_t pass) const {
@@ -126,19 +144,22 @@ std::string Usage() {
          "  --pictures DIR     folder of the seven pictures (default: the executable's folder)\n"
          "  --script FILE      scripted input: lines 'FROM[-TO] hold KEY...|click I|close'\n"
          "  --out DIR          folder for the dumps, created if missing (default: .)\n"
-         "  --dump LIST        passes to dump: P, A-B, every:K, comma-separated; or none\n"
-         "                     (default: the last pass run)\n"
+         "  --dump LIST        passes to dump: P, A-B, every:K, comma-separated, each naming a\n"
+         "                     pass up to N; or none (default: the last pass run)\n"
          "  --window           also write the whole window image of each dumped pass\n"
          "  --clock-start MS   clock reading at the top of pass 1, 0 to 4294967295 (default 0)\n"
          "  --pass-ms MS       clock advance from one pass to the next, 1 to 100000 (default 21)\n"
          "  --threads N        threads that share the columns of each frame, 1 to 64 (default 1);\n"
-         "                     every number draws the same frames\n"
+         "                     every number draws the same frames; from 2 on, the dumps are\n"
+         "                     written while the next passes draw\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Script: a regular file of at most 16 MiB, lines of at most 4096 bytes.\n"
          "Dumps: frame-P.bmp, state-P.json (and window-P.png) for each dumped pass P, each\n"
          "written whole or not at all; P has 6 digits, or as many as N has when N is larger,\n"
-         "so that the names of a run sort in the order of their passes.\n";
+         "so that the names of a run sort in the order of their passes. Ended by SIGTERM,\n"
+         "SIGINT or SIGHUP, it removes the dump it was writing, says how many passes it\n"
+         "completed and exits with status 1.\n";
 }
 
 OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -194,6 +215,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
     std::string error;
     auto list = ParseDumpList(dump, error);
     if (!list) return fail(error);
+    if (const auto past = PastTheLastPass(*list, o.passes)) return fail(*past);
     o.dump = *list;
   }
   if (clockStartOption->count() > 0) {

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/dump_files.h"
+#include "replay/dump_writer.h"
 #include "replay/dumps.h"
+#include "replay/stop_signals.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
@@ -49,13 +56,21 @@ class ScriptCursor {
   std::vector<const ScriptEvent*> active_;
 };
 
-// Writes one dump whole, or says why it could not.
-bool WriteDump(const std::filesystem::path& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-               std::ostream& err) {
-  std::string error;
-  if (WriteDumpFile(folder, name, bytes, error)) return true;
-  err << "dunmarrow-replay: " << error << "\n";
-  return false;
+// Keeps the heap's pages once they are there. A dumped pass takes a few megabytes (the
+// window image's encoder, its buffers) and gives them back; by default the C library
+// hands such blocks back to the system at once, or trims the heap after them, so that
+// every dump faults its memory in again. Asked after the start-up, whose large pictures
+// keep their own mappings.
+void KeepHeapPages() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
+// "1 pass completed", "3 passes completed".
+std::string PassesCompleted(std::uint64_t passes) {
+  return std::to_string(passes) + (passes == 1 ? " pass" : " passes") + " completed";
 }
 
 // A left click in the middle of option button i, as the mouse delivers it.
@@ -70,7 +85,7 @@ void QueueClick(HeadlessPlatform& platform, int button) {
 }  // namespace
 
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,
-              std::ostream& out, std::ostream& err, const PassObserver& observer) {
+              std::ostream& out, std::ostream& err, const PassObserver& observer, const std::function<void()>& onPiece) {
   HeadlessPlatform platform(options.pictures.value_or(appFolder));
   Viewer viewer(platform);
   viewer.terrain.SetThreads(options.threads);
@@ -78,6 +93,9 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     err << "dunmarrow-replay: cannot start: " << fault->Line() << "\n";
     return 1;
   }
+  // From here on a signal ends the run between two passes or two pieces of a dump.
+  const StopSignals signals;
+  KeepHeapPages();
   // The output folder is made only once the options and the pictures are good, and
   // checked before the first pass.
   const std::filesystem::path outDir(options.out);
@@ -90,9 +108,14 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   }
   const int digits = DumpDigits(options.passes);
   platform.ShowWindowCentred();
+  DumpWriter writer(outDir, digits, options.threads >= 2, [&onPiece] {
+    if (onPiece) onPiece();
+    return StopSignals::Received() != 0;
+  });
 
   ScriptCursor script(events);
   std::uint64_t pass = 0;
+  std::uint64_t completed = 0;  // passes drawn whose dumps are handed over
   std::uint32_t passTime = 0;
   std::uint64_t passFirstReading = 0;
   // The simulated clock: the top of each pass reads the pass's own time; every reading
@@ -107,22 +130,15 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   // key test and the message processing that follow.
   const AfterFrame afterFrame = [&](Viewer& v) {
     if (!options.dump.none && (options.dump.lastOnly ? last : options.dump.Wants(pass))) {
-      const std::vector<std::uint8_t> bmp = BackBufferBmp(v.form);
-      const std::string json = StateJson(pass, v.form, v.bytColumnTop, platform.Lamps());
-      if (!WriteDump(outDir, DumpName("frame", pass, "bmp", digits), bmp, err) ||
-          !WriteDump(outDir, DumpName("state", pass, "json", digits),
-                     std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), err)) {
-        return false;
-      }
-      if (options.window) {
-        const std::vector<std::uint8_t> png = WindowPng(platform.Window());
-        if (png.empty()) {
-          err << "dunmarrow-replay: cannot encode the window image of pass " << pass << "\n";
-          return false;
-        }
-        if (!WriteDump(outDir, DumpName("window", pass, "png", digits), png, err)) return false;
-      }
+      PassDumps& dumps = writer.Next();
+      dumps.pass = pass;
+      BackBufferBmp(v.form, dumps.frame);
+      dumps.state = StateJson(pass, v.form, v.bytColumnTop, platform.Lamps());
+      dumps.window = nullptr;
+      if (options.window) writer.SetWindow(dumps, platform.Window());
+      if (!writer.Hand()) return false;
     }
+    completed = pass;
     if (observer && !observer(pass, v)) return false;
 
     platform.ReleaseAllKeys();
@@ -138,7 +154,26 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     return true;
   };
 
+  // How the run ends once every dump handed over is on disk (or abandoned): the line of
+  // its end when all is well, or the writer's fault, or the signal and the passes done.
+  const auto end = [&](const std::optional<std::string>& line) {
+    const DumpWriter::Outcome dumped = writer.Finish();
+    if (dumped.failed) {
+      err << "dunmarrow-replay: " << dumped.error << "\n";
+      return 1;
+    }
+    if (const int signal = StopSignals::Received()) {
+      if (dumped.firstUnwritten != 0) completed = std::min(completed, dumped.firstUnwritten - 1);
+      out << "ended by " << StopSignals::Name(signal) << ": " << PassesCompleted(completed) << "\n";
+      return 1;
+    }
+    if (!line) return 1;  // the observer stopped the run
+    out << *line << "\n";
+    return 0;
+  };
+
   for (pass = 1; pass <= options.passes; ++pass) {
+    if (StopSignals::Received()) return end(std::nullopt);
     now = &script.At(pass);
     bool esc = false;
     close = false;
@@ -157,17 +192,14 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
       case ViewerEnd::Running:
         break;
       case ViewerEnd::Escape:
-        out << "ended by esc at pass " << pass << "\n";
-        return 0;
+        return end("ended by esc at pass " + std::to_string(pass));
       case ViewerEnd::Close:
-        out << "ended by close at pass " << pass << "\n";
-        return 0;
+        return end("ended by close at pass " + std::to_string(pass));
       case ViewerEnd::Stopped:
-        return 1;
+        return end(std::nullopt);
     }
   }
-  out << "passes " << options.passes << " completed\n";
-  return 0;
+  return end("passes " + std::to_string(options.passes) + " completed");
 }
 
 }  // namespace dunmarrow::replay

@@ -19,10 +19,18 @@
    which checks the window against those pictures). Run as root on a machine without
    the package, the test installs it for this (apt-get) and removes it afterwards;
    otherwise it uses the unpacked package, whose programs run the same way.
+4. With --terrain (the terrain import is built): the viewer's package depends on nothing
+   of GDAL and holds no dunmarrow-terrain; the terrain package (CPackTerrainConfig.cmake)
+   holds the program, its link, its manual page and copyright, depends on the viewer's
+   package and on GDAL, and passes lintian; its program, unpacked beside the viewer's,
+   makes a world from an SRTM tile written here through dunmarrow-worldgen --heights,
+   and the viewer flies it.
 """
 
 import argparse
+import math
 import os
+import struct
 import shutil
 import subprocess
 import sys
@@ -33,6 +41,17 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SHARED = (["share/applications/dunmarrow.desktop", "share/doc/dunmarrow/copyright", "share/doc/dunmarrow/changelog.gz"] +
           ["share/icons/hicolor/%dx%d/apps/dunmarrow.png" % (n, n) for n in ICON_SIZES])
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_hgt(path):
+    """A 1201 x 1201 SRTM tile (big-endian 16-bit metres): rolling hills round a lake of no data."""
+    rows = []
+    for r in range(1201):
+        row = [-32768 if math.hypot(c - 600, r - 600) < 80 else
+               int(600 + 400 * math.sin(c * 0.013) * math.cos(r * 0.011)) for c in range(1201)]
+        rows.append(struct.pack(">1201h", *row))
+    with open(path, "wb") as f:
+        f.write(b"".join(rows))
 
 
 def install_package(deb):
@@ -60,6 +79,7 @@ def main():
     parser.add_argument("--program", action="append", required=True)
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--cpack", default="cpack")
+    parser.add_argument("--terrain", action="store_true", help="the terrain import is built: check its package")
     args = parser.parse_args()
     failures = []
 
@@ -86,8 +106,10 @@ def main():
         subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True, capture_output=True)
         folder = os.path.join(prefix, "lib", "dunmarrow")
         expected = sorted(args.program + PICTURES)
+        installed_terrain = ["dunmarrow-terrain"] if args.terrain else []
         present = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-        check(present == expected, "cmake --install puts the programs and the pictures into one folder",
+        check(present == sorted(expected + installed_terrain),
+              "cmake --install puts the programs and the pictures into one folder",
               "found %s" % present)
         for program in args.program:
             link = os.path.join(prefix, "bin", program)
@@ -115,8 +137,10 @@ def main():
         if "dunmarrow-worldgen" in args.program:
             check(all(lib in depends for lib in ("libfreetype6", "fonts-dejavu-core")),
                   "and, for the generator, on FreeType and the DejaVu fonts", depends.strip())
+        check("gdal" not in depends, "the viewer's package depends on nothing of GDAL", depends.strip())
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
         paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
+        check("./usr/lib/dunmarrow/dunmarrow-terrain" not in paths, "the viewer's package leaves the terrain import out")
         missing = [name for name in expected if "./usr/lib/dunmarrow/" + name not in paths]
         check(not missing, "the package holds the programs and the pictures in /usr/lib/dunmarrow",
               "missing %s" % missing)
@@ -153,10 +177,52 @@ def main():
             finally:
                 if installed:
                     remove_package()
+        if args.terrain:
+            check_terrain_package(args, work, packages, root, check, window_test)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("FAILED: %d checks" % len(failures) if failures else "passed")
     return 1 if failures else 0
+
+
+def check_terrain_package(args, work, packages, root, check, window_test):
+    """The terrain import's own package: its files, its dependencies, and a world made and flown with it."""
+    before = set(os.listdir(packages))
+    subprocess.run([args.cpack, "--config", os.path.join(args.build, "CPackTerrainConfig.cmake"), "-B", packages],
+                   check=True, capture_output=True)
+    debs = [f for f in set(os.listdir(packages)) - before if f.endswith(".deb")]
+    if not check(len(debs) == 1 and debs[0].startswith("dunmarrow-terrain_"),
+                 "cpack with CPackTerrainConfig.cmake makes the dunmarrow-terrain .deb", "found %s" % debs):
+        return
+    deb = os.path.join(packages, debs[0])
+    depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True, capture_output=True, text=True).stdout
+    check("libgdal" in depends and "dunmarrow (= " in depends,
+          "the terrain package depends on GDAL and on the viewer's package", depends.strip())
+    listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
+    paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
+    wanted = ["./usr/lib/dunmarrow/dunmarrow-terrain", "./usr/share/man/man1/dunmarrow-terrain.1.gz",
+              "./usr/share/doc/dunmarrow-terrain/copyright", "./usr/share/doc/dunmarrow-terrain/changelog.gz"]
+    check(all(path in paths for path in wanted) and
+          paths.get("./usr/bin/dunmarrow-terrain") == "../lib/dunmarrow/dunmarrow-terrain" and
+          not any(path.endswith(".jpg") for path in paths),
+          "the terrain package holds its program, link, manual page and copyright, and nothing of the viewer's",
+          ", ".join(sorted(paths)))
+    lintian = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True)
+    errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
+    check(lintian.returncode in (0, 1) and not errors, "lintian finds no error in the terrain package",
+          "; ".join(errors) or lintian.stderr.strip())
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    tile = os.path.join(work, "N46E007.hgt")
+    write_hgt(tile)
+    world = os.path.join(work, "home", "worlds", "valais")
+    done = subprocess.run([os.path.join(root, "usr", "bin", "dunmarrow-worldgen"), "--heights", tile, "--size", "1024",
+                           "--out", world], capture_output=True, text=True, timeout=240)
+    made = sorted(os.listdir(world)) if os.path.isdir(world) else []
+    check(done.returncode == 0 and made == sorted(PICTURES),
+          "the unpacked generator makes a world from an SRTM tile through the terrain package",
+          "status %d, %s %s" % (done.returncode, made, (done.stdout + done.stderr).strip()))
+    if made:
+        window_test(os.path.join(root, "usr", "bin", "dunmarrow"), world)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // The programs built to WebAssembly, run by node, against the Linux build's: the replay
 // tool writes the same frames and states, byte for byte, and window images of the same
 // pixels, and the checks of
-// tests/wine/crosscheck.cpp find the same decoded pictures and the same singles.
+// tests/wine/crosscheck.cpp find the same decoded pictures and the same singles; both
+// programs answer --help, --version and the command lines they refuse alike.
 //
 //   DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WASM_BIN=DIR DUNMARROW_WORLDS=DIR DUNMARROW_WEB_WORK=DIR \
 //     node --test tests/web/node_frames_test.js
@@ -16,7 +17,7 @@
 
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
-const {execFileSync} = require('child_process');
+const {execFileSync, spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
@@ -45,6 +46,14 @@ function run(build, program, args) {
   const options = {encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe']};
   return build === 'linux' ? execFileSync(path.join(NATIVE, program), args, options)
                            : execFileSync(process.execPath, [path.join(WASM, program + '.js'), ...args], options);
+}
+
+// Runs a program of one build to its end, whatever its status: [status, stdout, stderr].
+function outcome(build, program, args) {
+  const [file, words] = build === 'linux' ? [path.join(NATIVE, program), args]
+                                          : [process.execPath, [path.join(WASM, program + '.js'), ...args]];
+  const r = spawnSync(file, words, {encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['ignore', 'pipe', 'pipe']});
+  return [r.status, r.stdout, r.stderr];
 }
 
 // The same program and arguments on both builds: [Linux output, WebAssembly output].
@@ -175,4 +184,23 @@ test('the cosines and sines the program takes round to the same singles on both 
   t.diagnostic(`of ${linux.length} angles, last bits apart in the doubles: ` +
                `${Object.entries(doublesApart).map(([k, n]) => `${k} ${n}`).join(', ') || 'none'}`);
   assert.equal(singlesApart, 0, 'no angle whose single-precision cosine or sine differs');
+});
+
+test('both builds answer help, version and refusals in the same words with the same status', () => {
+  const absent = path.join(WORK, 'absent-script.txt');
+  const cases = {
+    'dunmarrow-replay': [['--help'], ['-h'], ['--version'], ['--version', '--passes', '0'], [], ['--bogus'],
+                         ['--passes', '5', 'extra'], ['--passes'], ['--passes', 'x'], ['--passes', '5', '--threads', '0'],
+                         ['--passes', '10', '--dump', '11'], ['--passes', '10', '--dump', 'every:0'],
+                         ['--passes', '2', '--script', absent]],
+    'dunmarrow-crosscheck': [[], ['nonsense'], ['trig', '5', '1']],
+  };
+  for (const [program, list] of Object.entries(cases)) {
+    for (const args of list) {
+      const [linux, wasm] = BUILDS.map((build) => outcome(build, program, args));
+      const what = `${program} ${args.join(' ')}`;
+      assert.notEqual(linux[0], 1, `${what}: the Linux build answers with 0 or 2`);
+      assert.deepEqual(wasm, linux, `${what}: the WebAssembly build's status, standard output and error`);
+    }
+  }
 });

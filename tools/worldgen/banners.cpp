@@ -5,12 +5,12 @@
 #include <string>
 
 #include "noise.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
 
-constexpr std::uint32_t kBandSalt = 0x31000;
 constexpr float kCentreX = 0.5f * static_cast<float>(kBannerShownWidth);
 
 constexpr Colour kInk{246.0f, 240.0f, 226.0f};
@@ -32,7 +32,7 @@ Canvas Band(std::uint32_t seed) {
       Colour c = Mix(kCore, kEdge, v * v);
       c = Mix(c, kEdge, 0.6f * Smoothstep(0.7f, 1.0f, u));
       const float sheen =
-          Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed, kBandSalt);
+          Fractal(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 30.0f, {}, {3, 0.5f}, seed, Salt(SaltUse::kBannerBand));
       c = Scale(c, 1.0f + 0.08f * sheen);
       band.At(x, y) = c;
     }
@@ -85,10 +85,22 @@ void KeyCap(Canvas& canvas, const Font& font, const std::string& label, TextStyl
 
 }  // namespace
 
-Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed) {
+Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed, const std::string& wanted) {
   Canvas banner = Band(seed);
-  const TextStyle style{28, 0.5f};
-  const std::string title = "Dunmarrow Demo";
+  // Room for the title: the shown columns less the ornaments and a margin on each side.
+  constexpr float kRoom = static_cast<float>(kBannerShownWidth) - 2.0f * 28.0f;
+  TextStyle style{28, 0.5f};
+  std::string title = wanted;
+  while (style.pixelSize > 14 && static_cast<float>(bold.Measure(title, style).width) > kRoom) --style.pixelSize;
+  if (static_cast<float>(bold.Measure(title, style).width) > kRoom) {
+    // Whole UTF-8 characters are dropped from the end until the rest and the ellipsis fit.
+    const std::string ellipsis = "\xE2\x80\xA6";
+    while (!title.empty() && static_cast<float>(bold.Measure(title + ellipsis, style).width) > kRoom) {
+      while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xC0u) == 0x80u) title.pop_back();
+      if (!title.empty()) title.pop_back();
+    }
+    title += ellipsis;
+  }
   const TextExtent e = bold.Measure(title, style);
   const float left = kCentreX - 0.5f * static_cast<float>(e.width);
   const float baseline =

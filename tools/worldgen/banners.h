@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "canvas.h"
 #include "text.h"
@@ -18,8 +19,10 @@ inline constexpr std::int32_t kBannerWidth = 360;
 inline constexpr std::int32_t kBannerHeight = 58;
 inline constexpr std::int32_t kBannerShownWidth = 359;
 
-// The title, "Dunmarrow Demo".
-Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed);
+// The title between two ornaments: "Dunmarrow Demo" for the default world, a place's
+// name for a real one. A title too wide for the band is set smaller, down to half the
+// size, and beyond that cut short with an ellipsis.
+Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed, const std::string& title);
 
 // The controls: the arrow keys steer and change speed, Esc quits.
 Canvas PaintControlsBanner(const Font& regular, const Font& bold, std::uint32_t seed);

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "hash.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
 
-constexpr std::uint32_t kDitherSalt = 0xD17Eu;
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::floor(Clamp(v, 0.0f, 255.0f) + 0.5f)); }
 
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> Canvas::ToRgb(float dither, std::uint32_t seed) const 
   for (std::int32_t y = 0; y < height_; ++y) {
     for (std::int32_t x = 0; x < width_; ++x) {
       const Colour& c = At(x, y);
-      const float d = dither * (HashUnit(seed, kDitherSalt, x, y) + HashUnit(seed, kDitherSalt + 1, x, y) - 1.0f);
+      const float d = dither * (HashUnit(seed, Salt(SaltUse::kDither), x, y) + HashUnit(seed, Salt(SaltUse::kDither) + 1, x, y) - 1.0f);
       std::uint8_t* o = &out[(static_cast<std::size_t>(y) * width_ + x) * 3];
       o[0] = ToByte(c.r + d);
       o[1] = ToByte(c.g + d);

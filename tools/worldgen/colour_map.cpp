@@ -6,20 +6,12 @@
 #include "canvas.h"
 #include "hash.h"
 #include "noise.h"
+#include "rows.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
-
-enum Salt : std::uint32_t {
-  kMoisture = 0x11000,
-  kWoods = 0x12000,
-  kStrata = 0x13000,
-  kSnowLine = 0x14000,
-  kGrain = 0x15000,
-  kPatches = 0x16000,
-  kRipples = 0x17000,
-};
 
 // Direction toward the sun in map units (x right, y toward the top of the picture,
 // z up): from the upper left of the map, about 35 degrees above the horizon.
@@ -62,7 +54,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
   const float stepY = kSunY / horizontal;
   const float rise = kSunZ / horizontal;
   std::vector<float> light(surface.size(), 1.0f);
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRow(side, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const float h0 = surface[At(side, x, y)];
       float blocked = 0.0f;
@@ -76,7 +68,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
       }
       light[At(side, x, y)] = 1.0f - Smoothstep(0.0f, 6.0f, blocked);
     }
-  }
+  });
   return light;
 }
 
@@ -114,18 +106,18 @@ Colour GroundCover(float h, float slope, float concavity, float moisture, float 
 
 std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed) {
   const std::int32_t side = field.side;
-  const TiledField moistureField(side, ScaledCells(5, side), seed, kMoisture);
-  const TiledField woodsField(side, ScaledCells(16, side), seed, kWoods);
-  const TiledField strataField(side, ScaledCells(8, side), seed, kStrata);
-  const TiledField snowField(side, ScaledCells(12, side), seed, kSnowLine);
-  const TiledField patchField(side, ScaledCells(32, side), seed, kPatches);
-  const TiledField rippleField(side, ScaledCells(64, side), seed, kRipples);
+  const TiledField moistureField(side, ScaledCells(5, side), seed, Salt(SaltUse::kMoisture));
+  const TiledField woodsField(side, ScaledCells(16, side), seed, Salt(SaltUse::kWoods));
+  const TiledField strataField(side, ScaledCells(8, side), seed, Salt(SaltUse::kStrata));
+  const TiledField snowField(side, ScaledCells(12, side), seed, Salt(SaltUse::kSnowLine));
+  const TiledField patchField(side, ScaledCells(32, side), seed, Salt(SaltUse::kPatches));
+  const TiledField rippleField(side, ScaledCells(64, side), seed, Salt(SaltUse::kRipples));
 
   const std::vector<float> surface = Surface(field);
   const std::vector<float> sun = SunLight(surface, side);
 
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3);
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRow(side, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const std::size_t i = At(side, x, y);
       const auto fx = static_cast<float>(x);
@@ -144,7 +136,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
 
       // Step 2: a grain of single cells and of pairs of cells.
       const float grain =
-          0.6f * (HashUnit(seed, kGrain, x, y) - 0.5f) + 0.4f * (HashUnit(seed, kGrain + 1, x / 2, y / 2) - 0.5f);
+          0.6f * (HashUnit(seed, Salt(SaltUse::kGrain), x, y) - 0.5f) + 0.4f * (HashUnit(seed, Salt(SaltUse::kGrain) + 1, x / 2, y / 2) - 0.5f);
 
       Colour c;
       const bool water = field.height[i] == 0;
@@ -166,7 +158,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
         const float snowLine = 182.0f + 22.0f * snowField.Fractal(fx, fy, {3, 0.5f});
         const float patches = patchField.Fractal(fx, fy, {2, 0.5f});
         const float canopy =
-            0.65f * HashUnit(seed, kGrain + 2, x, y) + 0.35f * HashUnit(seed, kGrain + 3, x / 2, y / 2);
+            0.65f * HashUnit(seed, Salt(SaltUse::kGrain) + 2, x, y) + 0.35f * HashUnit(seed, Salt(SaltUse::kGrain) + 3, x / 2, y / 2);
         c = GroundCover(h, slope, concavity, moisture, woods, strata, snowLine, patches, canopy);
         c = Scale(c, 1.0f + 0.22f * grain - 0.12f * Clamp01(concavity));
 
@@ -184,7 +176,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
       o[1] = static_cast<std::uint8_t>(std::floor(Clamp(c.g, 0.0f, 255.0f) + 0.5f));
       o[2] = static_cast<std::uint8_t>(std::floor(Clamp(c.b, 0.0f, 255.0f) + 0.5f));
     }
-  }
+  });
   return rgb;
 }
 

@@ -5,24 +5,13 @@
 
 #include "hash.h"
 #include "noise.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
 
 std::size_t CellCount(std::int32_t side) { return static_cast<std::size_t>(side) * static_cast<std::size_t>(side); }
-
-// Salts keep the fields of one seed independent of each other.
-enum Salt : std::uint32_t {
-  kWarpX = 0x1000,
-  kWarpY = 0x2000,
-  kContinent = 0x3000,
-  kRangeMask = 0x4000,
-  kRidges = 0x5000,
-  kHills = 0x6000,
-  kDroplets = 0x7000,
-  kLakeShore = 0x8000,
-};
 
 // Share of the relief that lies under the sea before the start lake is carved.
 constexpr double kSeaShare = 0.14;
@@ -45,12 +34,12 @@ float WrappedDelta(float d, std::int32_t side) {
 
 // Step 1: the relief, in rough units of 0 to 1.
 std::vector<float> Relief(std::uint32_t seed, std::int32_t side) {
-  const TiledField warpX(side, ScaledCells(4, side), seed, kWarpX);
-  const TiledField warpY(side, ScaledCells(4, side), seed, kWarpY);
-  const TiledField continent(side, ScaledCells(3, side), seed, kContinent);
-  const TiledField rangeMask(side, ScaledCells(3, side), seed, kRangeMask);
-  const TiledField ridges(side, ScaledCells(6, side), seed, kRidges);
-  const TiledField hills(side, ScaledCells(16, side), seed, kHills);
+  const TiledField warpX(side, ScaledCells(4, side), seed, Salt(SaltUse::kWarpX));
+  const TiledField warpY(side, ScaledCells(4, side), seed, Salt(SaltUse::kWarpY));
+  const TiledField continent(side, ScaledCells(3, side), seed, Salt(SaltUse::kContinent));
+  const TiledField rangeMask(side, ScaledCells(3, side), seed, Salt(SaltUse::kRangeMask));
+  const TiledField ridges(side, ScaledCells(6, side), seed, Salt(SaltUse::kRidges));
+  const TiledField hills(side, ScaledCells(16, side), seed, Salt(SaltUse::kHills));
 
   std::vector<float> relief(CellCount(side));
   for (std::int32_t y = 0; y < side; ++y) {
@@ -126,7 +115,7 @@ void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed) {
   }
   for (float& w : brushW) w /= total;
 
-  Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | kDroplets));
+  Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | Salt(SaltUse::kDroplets)));
   const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kMapSide * side / kMapSide;
   for (std::int64_t d = 0; d < droplets; ++d) {
     float x = random.Range(0.0f, static_cast<float>(side));
@@ -209,9 +198,9 @@ float Quantile(const std::vector<float>& values, double share) {
 struct ShoreNoise {
   TiledField warpX, warpY, fine;
   ShoreNoise(std::uint32_t seed, std::int32_t side)
-      : warpX(side, ScaledCells(8, side), seed, kLakeShore),
-        warpY(side, ScaledCells(8, side), seed, kLakeShore + 1),
-        fine(side, ScaledCells(24, side), seed, kLakeShore + 2) {}
+      : warpX(side, ScaledCells(8, side), seed, Salt(SaltUse::kLakeShore)),
+        warpY(side, ScaledCells(8, side), seed, Salt(SaltUse::kLakeShore) + 1),
+        fine(side, ScaledCells(24, side), seed, Salt(SaltUse::kLakeShore) + 2) {}
 };
 
 // Distance from cell (x, y) to the point `ahead` cells in front of the start, in units of

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "hash.h"
+#include "salts.h"
 
 namespace dunmarrow::worldgen {
 namespace {
@@ -48,8 +49,6 @@ bool DecodeGrey(const std::vector<std::uint8_t>& jpeg, std::int32_t side, std::v
                        side, TJPF_GRAY, TJFLAG_ACCURATEDCT | TJFLAG_BOTTOMUP) == 0;
 }
 
-constexpr std::uint32_t kNudgeSalt = 0x51000;
-constexpr int kNudgeRounds = 24;
 constexpr std::int32_t kBlock = 8;
 
 // Marks the 8 x 8 blocks in which some cell decoded on the wrong side of 0. The side
@@ -141,7 +140,7 @@ Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed) {
             if (field.height[i] == 0) continue;
             const std::int32_t low = std::clamp<std::int32_t>(field.height[i] - reach, kShoreHeight, 255 - 2 * reach);
             const auto pick =
-                static_cast<std::int32_t>(Hash(seed, kNudgeSalt + static_cast<std::uint32_t>(round), x, y) %
+                static_cast<std::int32_t>(Hash(seed, Salt(SaltUse::kNudge) + static_cast<std::uint32_t>(round), x, y) %
                                           static_cast<std::uint32_t>(2 * reach + 1));
             cells[i] = static_cast<std::uint8_t>(low + pick);
           }

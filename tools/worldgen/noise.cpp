@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hash.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
@@ -48,7 +49,7 @@ float Fractal(float x, float y, Tiling tiling, Octaves octaves, std::uint32_t se
   float amplitude = 1.0f;
   float total = 0.0f;
   for (int o = 0; o < octaves.count; ++o) {
-    sum += amplitude * GradientNoise(x, y, tiling, seed, salt + 7919u * static_cast<std::uint32_t>(o));
+    sum += amplitude * GradientNoise(x, y, tiling, seed, salt + kOctaveStride * static_cast<std::uint32_t>(o));
     total += amplitude;
     amplitude *= octaves.gain;
     x *= 2.0f;
@@ -65,7 +66,7 @@ float Ridged(float x, float y, Tiling tiling, Octaves octaves, std::uint32_t see
   float total = 0.0f;
   float weight = 1.0f;
   for (int o = 0; o < octaves.count; ++o) {
-    float signal = 1.0f - std::fabs(GradientNoise(x, y, tiling, seed, salt + 7919u * static_cast<std::uint32_t>(o)));
+    float signal = 1.0f - std::fabs(GradientNoise(x, y, tiling, seed, salt + kOctaveStride * static_cast<std::uint32_t>(o)));
     signal *= signal;
     signal *= weight;
     weight = Clamp01(signal * 1.8f);

@@ -5,22 +5,11 @@
 
 #include "hash.h"
 #include "noise.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
-
-enum Salt : std::uint32_t {
-  kCloudShape = 0x21000,
-  kCloudCover = 0x22000,
-  kCirrus = 0x23000,
-  kGalaxy = 0x24000,
-  kDust = 0x25000,
-  kStars = 0x26000,
-  kMoonMaria = 0x27000,
-  kHorizonGlow = 0x28000,
-  kFarRange = 0x29000,
-};
 
 // The sky row the viewer's level line of sight passes through: its view row 200 from
 // the bottom, that is, sky row 159. The terrain's far edge lies lower, between sky rows
@@ -76,7 +65,7 @@ void Splat(Canvas& canvas, float cx, float cy, float radius, Colour colour, floa
 // around the panorama.
 void FarHills(Canvas& sky, Colour hills, Colour haze, std::uint32_t seed) {
   for (std::int32_t x = 0; x < kSkyWidth; ++x) {
-    const float ridge = 0.5f + 0.5f * Fractal(Across(x, 10), 0.5f, {10, 0}, {5, 0.5f}, seed, kFarRange);
+    const float ridge = 0.5f + 0.5f * Fractal(Across(x, 10), 0.5f, {10, 0}, {5, 0.5f}, seed, Salt(SaltUse::kFarRange));
     const float top = kLevelRow + 44.0f - 26.0f * ridge * ridge;
     for (auto y = static_cast<std::int32_t>(std::floor(top)); y < kSkyHeight; ++y) {
       const float coverage = Clamp01(static_cast<float>(y) + 1.0f - top);
@@ -128,19 +117,19 @@ Canvas PaintDaySky(std::uint32_t seed) {
       const float py = distance * static_cast<float>(SinTurns(turn));
 
       // High cirrus: long faint streaks on a plane three times higher.
-      const float cirrus = Fractal(px * 0.25f + py * 0.1f, py * 1.6f - px * 0.4f, {}, {5, 0.6f}, seed, kCirrus);
+      const float cirrus = Fractal(px * 0.25f + py * 0.1f, py * 1.6f - px * 0.4f, {}, {5, 0.6f}, seed, Salt(SaltUse::kCirrus));
       c = Mix(c, kCloudLit, 0.22f * Smoothstep(0.1f, 0.6f, cirrus) * cloudFade);
 
       // Fair-weather cumulus. The cover field leaves clear stretches between groups of
       // clouds; the shape field gives each cloud its billows.
-      const float cover = Fractal(px * 0.22f, py * 0.22f, {}, {2, 0.5f}, seed, kCloudCover);
-      const float shape = Fractal(px * kCloudScale, py * kCloudScale, {}, billows, seed, kCloudShape);
+      const float cover = Fractal(px * 0.22f, py * 0.22f, {}, {2, 0.5f}, seed, Salt(SaltUse::kCloudCover));
+      const float shape = Fractal(px * kCloudScale, py * kCloudScale, {}, billows, seed, Salt(SaltUse::kCloudShape));
       const float density = Smoothstep(0.0f, 0.3f, shape + 0.5f * cover - 0.1f) * cloudFade;
       if (density > 0.0f) {
         // Lit from the sun's side: where the field is thinner a little toward the sun,
         // the cloud's edge catches the light; thick middles are grey underneath.
         const float toward = Fractal((px + 0.08f * kSunAcrossX) * kCloudScale, (py + 0.08f * kSunAcrossY) * kCloudScale,
-                                     {}, billows, seed, kCloudShape);
+                                     {}, billows, seed, Salt(SaltUse::kCloudShape));
         const float lit = Clamp01(0.62f + 4.0f * (shape - toward)) * (1.0f - 0.35f * Smoothstep(0.2f, 0.6f, shape));
         Colour cloud = Mix(kCloudShade, kCloudLit, lit);
         // Distant clouds sink into the haze.
@@ -175,7 +164,7 @@ Canvas PaintNightSky(std::uint32_t seed) {
     for (std::int32_t x = 0; x < kSkyWidth; ++x) {
       Colour c = base;
       // A faint glow over the horizon, stronger in some directions (distant towns).
-      const float glow = 0.5f + 0.5f * Fractal(Across(x, 4), 0.0f, {4, 0}, {3, 0.5f}, seed, kHorizonGlow);
+      const float glow = 0.5f + 0.5f * Fractal(Across(x, 4), 0.0f, {4, 0}, {3, 0.5f}, seed, Salt(SaltUse::kHorizonGlow));
       c = Add(c, Scale(Colour{10.0f, 12.0f, 14.0f}, glow * Smoothstep(120.0f, kHorizonRow, row)));
       // The galaxy: a band winding once around the panorama, mottled, with dark lanes.
       const double turn = static_cast<double>(x) / kSkyWidth;
@@ -184,9 +173,9 @@ Canvas PaintNightSky(std::uint32_t seed) {
       const float across = (row - centre) / 34.0f;
       const float band = Clamp01(1.0f - across * across);
       if (band > 0.0f) {
-        const float mottle = 0.5f + 0.5f * Fractal(Across(x, 24), row / 14.0f, {24, 0}, {5, 0.55f}, seed, kGalaxy);
+        const float mottle = 0.5f + 0.5f * Fractal(Across(x, 24), row / 14.0f, {24, 0}, {5, 0.55f}, seed, Salt(SaltUse::kGalaxy));
         const float dust =
-            Smoothstep(0.05f, 0.35f, Fractal(Across(x, 16), row / 9.0f, {16, 0}, {4, 0.5f}, seed, kDust));
+            Smoothstep(0.05f, 0.35f, Fractal(Across(x, 16), row / 9.0f, {16, 0}, {4, 0.5f}, seed, Salt(SaltUse::kDust)));
         const float strength =
             band * band * mottle * (1.0f - 0.7f * dust) * 0.45f * Smoothstep(kHorizonRow, 150.0f, row);
         c = Add(c, Scale(kGalaxyLight, strength));
@@ -201,7 +190,7 @@ Canvas PaintNightSky(std::uint32_t seed) {
 
   // Stars: many faint, a few bright, thinning toward the horizon where haze hides them,
   // and washed out near the moon. Bright stars get a small soft glow.
-  Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | kStars));
+  Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | Salt(SaltUse::kStars)));
   for (int s = 0; s < 2600; ++s) {
     const float x = random.Range(0.0f, static_cast<float>(kSkyWidth));
     const float y = random.Range(0.0f, kHorizonRow);
@@ -219,7 +208,7 @@ Canvas PaintNightSky(std::uint32_t seed) {
   }
 
   // The moon: a sphere lit from the side, with darker seas and a faint limb darkening.
-  const TiledField maria(64, 5, seed, kMoonMaria);
+  const TiledField maria(64, 5, seed, Salt(SaltUse::kMoonMaria));
   for (auto y = static_cast<std::int32_t>(kMoonY - kMoonRadius - 2.0f); y <= kMoonY + kMoonRadius + 2.0f; ++y) {
     for (auto x = static_cast<std::int32_t>(kMoonX - kMoonRadius - 2.0f); x <= kMoonX + kMoonRadius + 2.0f; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f - kMoonX) / kMoonRadius;

@@ -5,15 +5,11 @@
 
 #include "hash.h"
 #include "noise.h"
+#include "salts.h"
 #include "shaping.h"
 
 namespace dunmarrow::worldgen {
 namespace {
-
-enum Salt : std::uint32_t {
-  kBrush = 0x41000,
-  kBrushFine = 0x42000,
-};
 
 constexpr Colour kMetal{44.0f, 49.0f, 57.0f};
 constexpr Colour kStrip{52.0f, 58.0f, 67.0f};
@@ -38,8 +34,8 @@ void BrushedMetal(Canvas& skin, std::uint32_t seed) {
     for (std::int32_t x = 0; x < kSkinWidth; ++x) {
       const auto fx = static_cast<float>(x);
       const auto fy = static_cast<float>(y);
-      const float streak = Fractal(fx / 90.0f, fy / 1.5f, {}, {3, 0.5f}, seed, kBrush);
-      const float fine = HashUnit(seed, kBrushFine, x / 3, y) - 0.5f;
+      const float streak = Fractal(fx / 90.0f, fy / 1.5f, {}, {3, 0.5f}, seed, Salt(SaltUse::kBrush));
+      const float fine = HashUnit(seed, Salt(SaltUse::kBrushFine), x / 3, y) - 0.5f;
       const Colour base = y < 48 ? kStrip : kMetal;
       // A gentle light from above over the whole plate.
       const float light = 1.06f - 0.12f * fy / static_cast<float>(kSkinHeight);

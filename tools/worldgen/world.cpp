@@ -1,7 +1,8 @@
 #include "world.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "skies.h"
 #include "skin.h"
 #include "text.h"
+#include "world_folder.h"
 
 #ifndef DUNMARROW_WORLDGEN_FONT_DIR
 #define DUNMARROW_WORLDGEN_FONT_DIR ""
@@ -49,6 +51,11 @@ Encoded EncodeCanvas(const Canvas& canvas, std::uint32_t seed, int quality) {
 }  // namespace
 
 World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side) {
+  return PaintWorld(BuildHeightField(SubSeed(seed, 1), side), seed, fonts, kDefaultTitle, seed);
+}
+
+World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, const std::string& title,
+                 std::uint32_t skinSeed) {
   World world;
   std::string fault;
   const std::unique_ptr<Font> regular = Font::Open(fonts.regular, fault);
@@ -63,47 +70,37 @@ World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side) {
   }
 
   const std::uint32_t terrain = SubSeed(seed, 1);
-  world.field = BuildHeightField(terrain, side);
+  const std::int32_t side = field.side;
+  world.field = std::move(field);
   // The height map is encoded first: encoding may move a few shore cells (see
   // EncodeHeightMap), and the colour map must follow the final shore.
   Encoded altitude = EncodeHeightMap(world.field, terrain);
   const std::vector<std::uint8_t> colours = BuildColourMap(world.field, SubSeed(seed, 2));
 
-  const std::uint32_t skinSeed = SubSeed(seed, 3);
+  const std::uint32_t skin = SubSeed(skinSeed, 3);
   const std::uint32_t nightSeed = SubSeed(seed, 4);
   const std::uint32_t daySeed = SubSeed(seed, 5);
   const std::uint32_t bannerSeed = SubSeed(seed, 6);
   const bool done =
-      Add(world, "interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skinSeed), skinSeed, kDecorQuality)) &&
+      Add(world, "interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skin), skin, kDecorQuality)) &&
       Add(world, "altitude.jpg", std::move(altitude)) &&
       Add(world, "texture.jpg", EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality)) &&
       Add(world, "skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality)) &&
       Add(world, "skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality)) &&
-      Add(world, "banner1.jpg", EncodeCanvas(PaintTitleBanner(*bold, bannerSeed), bannerSeed, kDecorQuality)) &&
+      Add(world, "banner1.jpg",
+          EncodeCanvas(PaintTitleBanner(*bold, bannerSeed, title), bannerSeed, kDecorQuality)) &&
       Add(world, "banner2.jpg",
           EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality));
   world.ok = done;
   return world;
 }
 
+std::vector<std::string> PictureNames() {
+  return {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"};
+}
+
 bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) {
-    fault = "cannot create the folder " + directory + ": " + error.message();
-    return false;
-  }
-  for (const Picture& picture : world.pictures) {
-    const std::filesystem::path path = std::filesystem::path(directory) / picture.name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(picture.jpeg.data()), static_cast<std::streamsize>(picture.jpeg.size()));
-    out.close();
-    if (!out) {
-      fault = "cannot write " + path.string();
-      return false;
-    }
-  }
-  return true;
+  return WriteWorldFolder(directory, world.pictures, fault);
 }
 
 Fonts FindFonts(const std::string& programFolder) {
@@ -130,6 +127,8 @@ Fonts FindFonts(const std::string& programFolder) {
 
 const char* const kUsage =
     "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+    "                          [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]\n"
+    "                           [--vertical-scale M] [--sea-level M] [--name TEXT]]\n"
     "\n"
     "Paints a world for the Dunmarrow viewer: the seven pictures interface.jpg,\n"
     "altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
@@ -143,17 +142,80 @@ const char* const kUsage =
     "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
     "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
     "  --help            show this text\n"
-    "  --version         show the version\n";
+    "  --version         show the version\n"
+    "\n"
+    "A real place instead of the seed's land (needs the terrain import, Debian package\n"
+    "dunmarrow-terrain; the seed still makes the skies):\n"
+    "  --heights FILE    an elevation model GDAL reads: GeoTIFF, SRTM .hgt, ASCII grid,\n"
+    "                    16-bit PNG and more\n"
+    "  --area W,S,E,N    the part to fly, in the model's own coordinates (default: the\n"
+    "                    largest square at the model's centre)\n"
+    "  --lonlat W,S,E,N  the part to fly, in degrees of longitude and latitude\n"
+    "  --vertical-scale M  metres for each of the 245 height steps of the land\n"
+    "                    (default: the model's relief fitted in, exaggerated at most\n"
+    "                    three times)\n"
+    "  --sea-level M     cells at or below M metres are water, as are cells without data\n"
+    "                    (default 0)\n"
+    "  --name TEXT       the title on the first banner (default: the file's name)\n";
+
+std::string UsageOf(const std::string& program) {
+  const std::string own = "dunmarrow-worldgen";
+  std::string usage = kUsage;
+  if (program == own) return usage;
+  // The first line names the program; the two after it are indented to follow it.
+  usage.replace(usage.find(own), own.size(), program);
+  const std::string indent(std::string("Usage: ").size() + own.size() + 1, ' ');
+  const std::string shifted(std::string("Usage: ").size() + program.size() + 1, ' ');
+  for (std::size_t at = usage.find("\n" + indent); at != std::string::npos; at = usage.find("\n" + indent, at + 1)) {
+    usage.replace(at + 1, indent.size(), shifted);
+  }
+  return usage;
+}
+
+namespace {
+
+// A decimal number such as -12.5 or 3e2, the whole text and finite; nothing otherwise.
+std::optional<double> Number(const std::string& text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Four numbers "W,S,E,N" with W < E and S < N.
+std::optional<std::array<double, 4>> Edges(const std::string& text) {
+  std::array<double, 4> edges{};
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t comma = k < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos || (k == 3 && text.find(',', start) != std::string::npos)) return std::nullopt;
+    const auto n = Number(text.substr(start, comma - start));
+    if (!n) return std::nullopt;
+    edges[k] = *n;
+    start = comma + 1;
+  }
+  if (!(edges[0] < edges[2] && edges[1] < edges[3])) return std::nullopt;
+  return edges;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   CLI::App app;
-  std::string seed, size, out, font, boldFont;
+  std::string seed, size, out, font, boldFont, heights, area, lonlat, scale, sea, name;
   CLI::Option* seedOption = AddValueOption(app, "--seed", seed);
   CLI::Option* sizeOption = AddValueOption(app, "--size", size);
   CLI::Option* outOption = AddValueOption(app, "--out", out);
   CLI::Option* fontOption = AddValueOption(app, "--font", font);
   CLI::Option* boldFontOption = AddValueOption(app, "--bold-font", boldFont);
+  CLI::Option* heightsOption = AddValueOption(app, "--heights", heights);
+  CLI::Option* areaOption = AddValueOption(app, "--area", area);
+  CLI::Option* lonlatOption = AddValueOption(app, "--lonlat", lonlat);
+  CLI::Option* scaleOption = AddValueOption(app, "--vertical-scale", scale);
+  CLI::Option* seaOption = AddValueOption(app, "--sea-level", sea);
+  CLI::Option* nameOption = AddValueOption(app, "--name", name);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
   line.help = outcome.kind == CommandLineOutcome::Kind::Help;
   line.version = outcome.kind == CommandLineOutcome::Kind::Version;
@@ -183,13 +245,52 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   for (const auto& [option, value, target] :
        {std::tuple{outOption, &out, &line.outDirectory}, std::tuple{fontOption, &font, &line.regularFont},
-        std::tuple{boldFontOption, &boldFont, &line.boldFont}}) {
+        std::tuple{boldFontOption, &boldFont, &line.boldFont},
+        std::tuple{heightsOption, &heights, &line.terrain.heights}, std::tuple{nameOption, &name, &line.terrain.name}}) {
     if (option->count() == 0) continue;
     if (value->empty()) {
       line.fault = option->get_name() + " needs a value";
       return line;
     }
     *target = *value;
+  }
+  if (heightsOption->count() == 0) {
+    for (const CLI::Option* option : {areaOption, lonlatOption, scaleOption, seaOption, nameOption}) {
+      if (option->count() > 0) {
+        line.fault = option->get_name() + " shapes a world made with --heights FILE";
+        return line;
+      }
+    }
+  }
+  if (areaOption->count() > 0 && lonlatOption->count() > 0) {
+    line.fault = "--area and --lonlat both choose the part of the model: give one of them";
+    return line;
+  }
+  for (const auto& [option, value, units] : {std::tuple{areaOption, &area, Area::Units::kModel},
+                                             std::tuple{lonlatOption, &lonlat, Area::Units::kLonLat}}) {
+    if (option->count() == 0) continue;
+    const auto edges = Edges(*value);
+    if (!edges) {
+      line.fault = option->get_name() + " takes four numbers W,S,E,N with W < E and S < N, not \"" + *value + "\"";
+      return line;
+    }
+    line.terrain.area = Area{units, *edges};
+  }
+  if (scaleOption->count() > 0) {
+    const auto n = Number(scale);
+    if (!n || *n <= 0.0) {
+      line.fault = "--vertical-scale takes the metres of a height step, a number above 0, not \"" + scale + "\"";
+      return line;
+    }
+    line.terrain.metresPerStep = *n;
+  }
+  if (seaOption->count() > 0) {
+    const auto n = Number(sea);
+    if (!n) {
+      line.fault = "--sea-level takes a height in metres, not \"" + sea + "\"";
+      return line;
+    }
+    line.terrain.seaLevel = *n;
   }
   line.ok = true;
   return line;

@@ -4,7 +4,9 @@
 // it in the same way. Same seed and same fonts, same bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,22 @@ struct World {
 // kMaxMapSide); the skies, banners and skin do not depend on the side.
 World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide);
 
-// Writes every picture into `directory`, creating it if needed. On failure returns
-// false and says why in `fault`.
+// The title the default world's first banner shows.
+inline constexpr const char* kDefaultTitle = "Dunmarrow Demo";
+
+// The pictures of a world whose heights are given (the default world's, or a real
+// place's): the colour map painted from `field`, the skies and the second banner from
+// `seed`'s streams as in GenerateWorld, the first banner showing `title`, and the skin
+// of the world of `skinSeed` (a real place wears the default world's). Encoding the
+// height map may settle a few shore cells, in `field` too (EncodeHeightMap).
+World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, const std::string& title,
+                 std::uint32_t skinSeed);
+
+// The pictures' names, in the order of World::pictures.
+std::vector<std::string> PictureNames();
+
+// Writes every picture into `directory`, creating it if needed: the whole world or none
+// of it (world_folder.h). On failure returns false and says why in `fault`.
 bool WritePictures(const World& world, const std::string& directory, std::string& fault);
 
 // The fonts found on this system: the build's configured font folder first, then the
@@ -45,9 +61,27 @@ bool WritePictures(const World& world, const std::string& directory, std::string
 // font is not found.
 Fonts FindFonts(const std::string& programFolder = {});
 
+// A part of an elevation model: west, south, east and north edges, in the model's own
+// coordinates or in degrees of longitude and latitude.
+struct Area {
+  enum class Units : std::uint8_t { kModel, kLonLat };
+  Units units = Units::kModel;
+  std::array<double, 4> edges{};  // west, south, east, north
+};
+
+// How a world is made from an elevation model (terrain/): the options of --heights.
+struct TerrainOptions {
+  std::string heights;                 // the model's file; empty: the noise world
+  std::optional<Area> area;            // none: the largest square at the model's centre
+  std::optional<double> metresPerStep; // none: chosen from the model's relief
+  double seaLevel = 0.0;               // metres; cells at or below it are water
+  std::string name;                    // the banner's title; empty: the file's name
+};
+
 // The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
-// [--bold-font FILE] [--help] [--version], parsed as every program's is
-// (base/command_line.h).
+// [--bold-font FILE] [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]
+// [--vertical-scale M] [--sea-level M] [--name TEXT]] [--help] [--version], parsed as
+// every program's is (base/command_line.h).
 struct CommandLine {
   bool ok = false;
   bool help = false;
@@ -57,11 +91,15 @@ struct CommandLine {
   std::string outDirectory = ".";
   std::string regularFont;  // empty: found by FindFonts
   std::string boldFont;     // empty: found by FindFonts
+  TerrainOptions terrain;
   std::string fault;        // when !ok: what is wrong with the arguments
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;
+
+// The usage text under the name of `program` (dunmarrow-worldgen or dunmarrow-terrain).
+std::string UsageOf(const std::string& program);
 
 }  // namespace dunmarrow::worldgen

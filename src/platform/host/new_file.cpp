@@ -24,6 +24,7 @@ int WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 int Close(int fd) { return ::_close(fd); }
+int FlushToDisk(int fd) { return ::_commit(fd); }
 #else
 // O_EXCL: a file, a symbolic link or anything else already at the name is never opened.
 int OpenNew(const std::filesystem::path& path) {
@@ -31,17 +32,24 @@ int OpenNew(const std::filesystem::path& path) {
 }
 ssize_t WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
 int Close(int fd) { return ::close(fd); }
+int FlushToDisk(int fd) { return ::fsync(fd); }
 #endif
 
 }  // namespace
 
-int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const WriteStop& stop,
+                 WriteFlush flush) {
   const int fd = OpenNew(path);
   if (fd < 0) return errno;
   std::size_t done = 0;
   int fault = 0;
-  while (done < bytes.size()) {
-    const auto n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
+  for (;;) {
+    if (stop && stop()) {
+      fault = kWriteStopped;
+      break;
+    }
+    if (done == bytes.size()) break;
+    const auto n = WriteSome(fd, bytes.data() + done, std::min(bytes.size() - done, kWritePieceBytes));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       fault = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
@@ -49,6 +57,7 @@ int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t
     }
     done += static_cast<std::size_t>(n);
   }
+  if (fault == 0 && flush == WriteFlush::ToDisk && FlushToDisk(fd) != 0) fault = errno;
   if (Close(fd) != 0 && fault == 0) fault = errno;
   if (fault != 0) {
     std::error_code ignored;

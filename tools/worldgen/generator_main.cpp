@@ -1,0 +1,128 @@
+#include "generator_main.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/command_line.h"
+#include "platform/host/host_paths.h"
+#include "world.h"
+#include "world_folder.h"
+
+namespace dunmarrow::worldgen {
+namespace {
+
+// The parsed command line as the outcome every program answers alike (help, version,
+// a refusal) or runs.
+CommandLineOutcome Outcome(const CommandLine& line) {
+  using Kind = CommandLineOutcome::Kind;
+  if (!line.ok) return {Kind::Refused, line.fault};
+  if (line.help) return {Kind::Help, {}};
+  if (line.version) return {Kind::Version, {}};
+  return {Kind::Run, {}};
+}
+
+// The terrain import's program, in the folder of this one (the build's folder, or the
+// installed programs' folder that /usr/bin links into).
+constexpr const char* kTerrainProgram = "dunmarrow-terrain";
+
+// Replaces this process with the terrain import's program on the same words; returns
+// only when that cannot be done, with the exit status. The Windows and web builds carry
+// no terrain import.
+int HandOverToTerrain(const char* program, char** argv) {
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+  (void)argv;
+  std::fprintf(stderr, "%s: --heights needs the terrain import, which this build does not have (it comes with the "
+               "Linux packages: dunmarrow-terrain)\n", program);
+  return 1;
+#else
+  const FolderLookup own = ExecutableFolder();
+  if (!own.fault.empty()) {
+    std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, kTerrainProgram, own.fault.c_str());
+    return 1;
+  }
+  const std::filesystem::path terrain = std::filesystem::path(own.folder) / kTerrainProgram;
+  ::execv(terrain.c_str(), argv);
+  const int error = errno;
+  if (error == ENOENT) {
+    std::fprintf(stderr,
+                 "%s: --heights needs the terrain import, which is not installed (Debian: install the package "
+                 "dunmarrow-terrain)\n",
+                 program);
+  } else {
+    std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, terrain.c_str(), std::strerror(error));
+  }
+  return 1;
+#endif
+}
+
+}  // namespace
+
+int RunGenerator(const char* program, int argc, char** argv, ModelReader reader) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto status = AnswerCommandLine(Outcome(line), program, UsageOf(program), std::cout, std::cerr)) return *status;
+  const TerrainOptions& terrain = line.terrain;
+  if (!terrain.heights.empty() && reader == nullptr) return HandOverToTerrain(program, argv);
+
+  Fonts fonts = FindFonts(ExecutableFolder().folder);
+  if (!line.regularFont.empty()) fonts.regular = line.regularFont;
+  if (!line.boldFont.empty()) fonts.bold = line.boldFont;
+  if (fonts.regular.empty() || fonts.bold.empty()) {
+    std::fprintf(stderr,
+                 "%s: DejaVu Sans and DejaVu Sans Bold were not found; install them (Debian: fonts-dejavu-core) or "
+                 "name them with --font and --bold-font\n",
+                 program);
+    return 1;
+  }
+  // A folder the world cannot go into is refused before the painting.
+  std::string fault;
+  if (!CheckWorldFolder(line.outDirectory, PictureNames(), fault)) {
+    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+    return 1;
+  }
+
+  if (terrain.heights.empty()) {
+    const World world = GenerateWorld(line.seed, fonts, line.side);
+    fault = world.fault;
+    if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
+      std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+      return 1;
+    }
+    std::printf("seed %u, %d x %d: wrote %zu pictures to %s (%.1f %% water)\n", line.seed, line.side, line.side,
+                world.pictures.size(), line.outDirectory.c_str(), 100.0 * world.field.WaterShare());
+    return 0;
+  }
+
+  const ImportedModel model = reader(terrain.heights, line.side + SeamBand(line.side), terrain.area);
+  if (model.status != 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), model.fault.c_str());
+    return model.status;
+  }
+  TerrainField built = BuildTerrainField(model.grid, line.side, terrain);
+  if (!built.ok) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), built.fault.c_str());
+    return 1;
+  }
+  const std::string name =
+      terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
+  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed);
+  fault = world.fault;
+  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
+    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+    return 1;
+  }
+  std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, %.4g m a height step; %s)\n", name.c_str(),
+              line.side, line.side, world.pictures.size(), line.outDirectory.c_str(),
+              100.0 * world.field.WaterShare(), built.metresPerStep, model.area.c_str());
+  return 0;
+}
+
+}  // namespace dunmarrow::worldgen
