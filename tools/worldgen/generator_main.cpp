@@ -89,8 +89,16 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
     return 1;
   }
 
+  // --progress: one line for each report, flushed at once, for a progress bar to read.
+  Progress progress;
+  if (line.progress) {
+    progress = [](double done) {
+      std::printf("progress %.1f\n", 100.0 * done);
+      std::fflush(stdout);
+    };
+  }
   if (terrain.heights.empty()) {
-    const World world = GenerateWorld(line.seed, fonts, line.side);
+    const World world = GenerateWorld(line.seed, fonts, line.side, progress);
     fault = world.fault;
     if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
       std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
@@ -113,7 +121,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   }
   const std::string name =
       terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
-  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed);
+  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
   fault = world.fault;
   if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
     std::fprintf(stderr, "%s: %s\n", program, fault.c_str());

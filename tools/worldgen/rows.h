@@ -14,6 +14,9 @@
 
 namespace dunmarrow::worldgen {
 
+// The bands a long painting of rows is told in, for a progress bar.
+inline constexpr std::int32_t kProgressBands = 16;
+
 // Calls row(y) once for every y from 0 to count - 1, on up to 16 threads (one in a
 // WebAssembly build without threads, as the page's), and returns when all are done.
 // `row` must write only what belongs to its row.
@@ -32,6 +35,18 @@ void ForEachRow(std::int32_t count, const Row& row) {
   for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
   work();
   for (std::thread& helper : helpers) helper.join();
+}
+
+// As ForEachRow, in `bands` bands of rows one after another; after the k-th band (k from
+// 1 to `bands`) the calling thread calls band(k), to tell how far the painting has come.
+template <typename Row, typename Band>
+void ForEachRowInBands(std::int32_t count, std::int32_t bands, const Row& row, const Band& band) {
+  for (std::int32_t k = 0; k < bands; ++k) {
+    const std::int32_t begin = count * k / bands;
+    const std::int32_t end = count * (k + 1) / bands;
+    ForEachRow(end - begin, [&](std::int32_t y) { row(begin + y); });
+    band(k + 1);
+  }
 }
 
 }  // namespace dunmarrow::worldgen
