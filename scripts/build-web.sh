@@ -5,9 +5,11 @@
 #   scripts/build-web.sh [BUILD_DIR [cmake options...]]
 #
 # BUILD_DIR defaults to /tmp/dunmarrow-web (or under $TMPDIR). The folder is
-# BUILD_DIR/site: index.html and dunmarrow-page.js (the page), dunmarrow.js and
-# dunmarrow.wasm (the program), the seven pictures, and LICENSE when the repository has
-# one; its path is the one line printed on standard output. Nothing is downloaded at
+# BUILD_DIR/site: index.html, dunmarrow-page.js and dunmarrow-worlds.js (the page),
+# dunmarrow.js and dunmarrow.wasm (the program), dunmarrow-worldgen-worker.js and
+# dunmarrow-worldgen-page.js/.wasm (the world generator, in a worker) with its two DejaVu
+# fonts and their licence, the seven pictures, and LICENSE when the repository has one;
+# its path is the one line printed on standard output. Nothing is downloaded at
 # build time. Installs the packages it needs (scripts/packages/web.txt) when they are
 # missing.
 set -euo pipefail
@@ -24,14 +26,18 @@ export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_SOURCE_LIBRARIES="$dir/source-libraries" \
   -DDUNMARROW_BUILD_BENCH=OFF "$@" >/dev/null
 # The build talks on standard error: standard output is the folder's path alone.
-cmake --build "$dir/build" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures >&2
+cmake --build "$dir/build" --parallel "$(nproc)" --target dunmarrow dunmarrow-worldgen-page dunmarrow_pictures >&2
 
 site="$dir/site"
 rm -rf "$site"
 mkdir -p "$site"
 for name in index.html dunmarrow-page.js dunmarrow.js dunmarrow.wasm \
+  dunmarrow-worlds.js dunmarrow-worldgen-worker.js dunmarrow-worldgen-page.js dunmarrow-worldgen-page.wasm \
   interface.jpg altitude.jpg texture.jpg skyn.jpg skyd.jpg banner1.jpg banner2.jpg; do
   cp "$dir/build/bin/$name" "$site/"
 done
+# The generator's fonts, and their licence.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$site/"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$site/DejaVu-FONTS-LICENSE.txt"
 if [ -f "$root/LICENSE" ]; then cp "$root/LICENSE" "$site/"; fi
 echo "$site"

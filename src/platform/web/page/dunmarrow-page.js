@@ -630,6 +630,27 @@
     },
   };
 
+  // ---- Worlds made on the page (dunmarrow-worlds.js) ----------------------------------------
+  const worldNote = document.getElementById('world-note');
+  window.dunmarrowPage = {
+    // Flies the pictures of a Map from lower-case name to Blob, as if they were dropped.
+    flyWorld(files) {
+      ownFiles = files;
+      askForFlight(OWN_FOLDER);
+    },
+    flyDefault() { askForFlight(PAGE_FOLDER); },
+    // No flight until a world or the default one is asked for (the address names a world
+    // that is still being made).
+    waitForWorld() {
+      if (!flying && wanted === PAGE_FOLDER) wanted = null;
+    },
+    note(text) {
+      worldNote.textContent = text;
+      worldNote.hidden = text === '';
+      if (!canvas.hidden) showCentred();
+    },
+  };
+
   window.Module = {
     page,
     dunmarrowReadPicture: readOwnPicture,

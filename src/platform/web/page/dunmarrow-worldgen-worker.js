@@ -38,6 +38,10 @@ self.onmessage = async (message) => {
     onRuntimeInitialized() {
       const FS = self.Module.FS;
       FS.mkdir('/fonts');
+      // The world's folder is made first, so the generator renames its pictures into it
+      // one by one: a folder renamed as a whole loses its files to this file system's
+      // look-ups (emscripten 3.1.6's memory file system).
+      FS.mkdir('/world');
       FONTS.forEach((name, i) => FS.writeFile(`/fonts/${name}`, fonts[i]));
       let status;
       try {
@@ -52,7 +56,13 @@ self.onmessage = async (message) => {
         postMessage({fault: errors.join(' ').replace(/^dunmarrow-worldgen: /, '') || `the generator ended with status ${status}`});
         return;
       }
-      const files = PICTURES.map((name) => ({name, bytes: FS.readFile(`/world/${name}`)}));
+      let files;
+      try {
+        files = PICTURES.map((name) => ({name, bytes: FS.readFile(`/world/${name}`)}));
+      } catch (e) {
+        postMessage({fault: `the generator's pictures cannot be read back (${e.code || e})`});
+        return;
+      }
       postMessage({files}, files.map((file) => file.bytes.buffer));
     },
   };
