@@ -4,7 +4,8 @@
 //   Frame      one frame (RenderFrame: sky, terrain, half columns, present) along a fixed
 //              flight, by lighting, half columns, map (512: the default world; 8192: the
 //              default world tiled 16 x 16) and caster (0 plain twin, 1 fast path, 2 the
-//              fast path's baseline kind, which runs where AVX2 does not);
+//              fast path's baseline kind, which runs where AVX2 does not, 3 its eight-lane
+//              kind, which runs where AVX-512 does not);
 //              threads: the cast split over that many threads
 //   Terrain    the cast and the fill alone, day, full columns (threads as for Frame)
 //   Pass       a whole pass of the frame loop (meter, water, camera, frame) on the default
@@ -12,10 +13,16 @@
 //   Load       the whole start (seven pictures decoded and checked, tables built) beside
 //   DecodeOnly the seven JPEGs decoded and nothing else
 //   WindowPng  one window image encoded as the replay tool writes it
+//   FrameFloor the bytes of one frame's back buffer set (memset, op 0) and copied
+//              (memcpy, op 1): the memory floor to set a day frame beside
+//   PresentSky the sky stage and the present (red/blue swap into the window image), op 0,
+//              beside memcpy of the same bytes (the sky's 300 rows and the whole buffer),
+//              op 1
 //
 //   ./dunmarrow-bench                          every case
 //   ./dunmarrow-bench --benchmark_filter=Frame/lighting:1
 //   ./dunmarrow-bench --threads 4              the Frame cases with 4 threads as well
+//   ./dunmarrow-bench --pictures DIR           Load and DecodeOnly on the world in DIR
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,6 +38,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/pictures/picture_decoder.h"
 #include "render/render_frame.h"
+#include "render/sky.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
@@ -39,11 +47,15 @@ namespace dunmarrow {
 namespace {
 
 int gExtraThreads = 0;  // --threads N: Frame cases with N threads besides one
+std::string gPictures;  // --pictures DIR: the world of Load and DecodeOnly (default: the bundled one)
+
+std::string LoadFolder() { return gPictures.empty() ? ExecutableFolder().folder : gPictures; }
 
 enum class MapKind { Default, Tiled8192, AllWater8192 };
 
 struct Loaded {
-  HeadlessPlatform platform{ExecutableFolder().folder};
+  explicit Loaded(const std::string& folder = ExecutableFolder().folder) : platform(folder) {}
+  HeadlessPlatform platform;
   Viewer viewer{platform};
   bool ok = !Form_Load(viewer).has_value();
 };
@@ -83,6 +95,22 @@ constexpr int kDay = static_cast<int>(Lighting::Day);
 constexpr int kNight = static_cast<int>(Lighting::Night);
 constexpr int kSpotlight = static_cast<int>(Lighting::Spotlight);
 
+// The caster a case's argument names: 0 the plain twin, 1 the fast path (Best), 2 its
+// baseline kind, 3 its eight-lane kind (beside the sixteen-lane one that Best is where
+// the processor has AVX-512).
+CastKind KindOf(std::int64_t fast) {
+  switch (fast) {
+    case 0:
+      return CastKind::Plain;
+    case 2:
+      return CastKind::Baseline;
+    case 3:
+      return CastKind::Avx2;
+    default:
+      return CastKind::Best;
+  }
+}
+
 // The flight: the start position, turning slowly right, 600 frames (past the banners).
 void Frame(benchmark::State& state) {
   Loaded* world = World(state.range(2) == 8192 ? MapKind::Tiled8192 : MapKind::Default);
@@ -97,7 +125,7 @@ void Frame(benchmark::State& state) {
   f.blnHalfColumns = state.range(1) != 0;
   f.lngFrame = 360;  // the banner's cost is measured on its own
   TerrainStage terrain;
-  terrain.SetKind(state.range(3) == 0 ? CastKind::Plain : state.range(3) == 1 ? CastKind::Best : CastKind::Baseline);
+  terrain.SetKind(KindOf(state.range(3)));
   terrain.SetThreads(static_cast<int>(state.range(4)));
   // The flight restarts from here every 600 frames: only the camera moves.
   const Single startX = f.sngCamX;
@@ -124,7 +152,7 @@ void FrameCases(benchmark::internal::Benchmark* b) {
   for (int map : {512, 8192}) {
     for (int lighting : {kDay, kNight, kSpotlight}) {
       for (int half : {0, 1}) {
-        for (int fast : {0, 1, 2}) b->Args({lighting, half, map, fast, 1});
+        for (int fast : {0, 1, 2, 3}) b->Args({lighting, half, map, fast, 1});
       }
     }
   }
@@ -142,7 +170,7 @@ void Terrain(benchmark::State& state) {
   SetInitialValues(f);
   f.blnHalfColumns = false;
   TerrainStage terrain;
-  terrain.SetKind(state.range(0) == 0 ? CastKind::Plain : CastKind::Best);
+  terrain.SetKind(KindOf(state.range(0)));
   terrain.SetThreads(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     f.lngHeading += 1;
@@ -150,7 +178,7 @@ void Terrain(benchmark::State& state) {
     benchmark::DoNotOptimize(f.lngBufferBits[1000]);
   }
 }
-BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
 // A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
 // the waves moving.
@@ -195,8 +223,9 @@ BENCHMARK(RenderWithBanner)->Unit(benchmark::kMicrosecond);
 
 // The whole start: seven pictures decoded and checked, the tables built.
 void Load(benchmark::State& state) {
+  const std::string folder = LoadFolder();
   for (auto _ : state) {
-    Loaded world;
+    Loaded world(folder);
     if (!world.ok) {
       state.SkipWithError("the default pictures are not beside the benchmark");
       return;
@@ -208,7 +237,7 @@ BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 
 // What the start cannot do without: the seven JPEGs decoded, nothing else.
 void DecodeOnly(benchmark::State& state) {
-  const std::string folder = ExecutableFolder().folder;
+  const std::string folder = LoadFolder();
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
       const DecodeResult r = DecodeJpegFile(PicturePath(folder, static_cast<PictureRole>(role)));
@@ -238,6 +267,57 @@ void WindowPng(benchmark::State& state) {
 }
 BENCHMARK(WindowPng)->Unit(benchmark::kMillisecond);
 
+// The floor of a frame: its back buffer's bytes set, or copied from another buffer.
+void FrameFloor(benchmark::State& state) {
+  const std::size_t bytes = BufferSize(kViewWidth, kViewHeight);
+  std::vector<Byte> from(bytes, 0x5A), to(bytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      std::memset(to.data(), static_cast<int>(state.iterations() & 0xFF), bytes);
+    } else {
+      std::memcpy(to.data(), from.data(), bytes);
+    }
+    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(FrameFloor)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The sky stage and the present of a day frame (stages 2 and 6), or memcpy of what they
+// move: the sky's rows into the buffer and the buffer into the window image.
+void PresentSky(benchmark::State& state) {
+  Loaded* world = World(MapKind::Default);
+  if (!world) {
+    state.SkipWithError("the default pictures are not beside the benchmark");
+    return;
+  }
+  frmTerrain& f = world->viewer.form;
+  SetInitialValues(f);
+  f.lngFrame = 360;
+  const std::size_t skyBytes = BufferSize(kViewWidth, kSkyRows);
+  const std::size_t frameBytes = BufferSize(f);
+  std::vector<Byte> sky(skyBytes, 0x33), buffer(frameBytes, 0), window(frameBytes, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      f.lngHeading += 1;  // the sky's strip moves on, and now and then crosses its seam
+      DrawSky(f, world->platform);
+      const auto& h = f.bmiBuffer.bmiHeader;
+      world->platform.BitBlt(world->platform.WindowDc(), kView.left, kView.top, h.biWidth, h.biHeight, f.hdcBuffer, 0,
+                             0);
+      benchmark::DoNotOptimize(f.lngBufferBits[1000]);
+    } else {
+      std::memcpy(buffer.data(), sky.data(), skyBytes);
+      std::memcpy(window.data(), buffer.data(), frameBytes);
+      benchmark::ClobberMemory();
+      benchmark::DoNotOptimize(window.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(skyBytes + frameBytes));
+}
+BENCHMARK(PresentSky)->ArgName("op")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace dunmarrow
 
@@ -251,6 +331,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dunmarrow-bench: --threads takes a number from 1 to 64\n");
         return 2;
       }
+      continue;
+    }
+    if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
+      dunmarrow::gPictures = argv[++i];
       continue;
     }
     args.push_back(argv[i]);

@@ -2,6 +2,15 @@
 # (scripts/build-web.sh, scripts/test.d/70-web.sh). The viewer runs on its page in a
 # browser (src/platform/web/); the replay tool and the checks run under node.
 
+# DUNMARROW_WEB_SIMD: every program built with WebAssembly SIMD (128-bit lanes), where the
+# terrain cast runs its four-lane kind; without it the programs draw with the plain
+# twins. scripts/build-web.sh makes both builds; the viewer of the SIMD build is
+# dunmarrow-simd.js, which the page loads where the browser validates SIMD.
+option(DUNMARROW_WEB_SIMD "Build the web programs with WebAssembly SIMD" OFF)
+if(DUNMARROW_WEB_SIMD)
+  add_compile_options(-msimd128)
+endif()
+
 # Pictures and maps of up to 8192 x 8192 cells: memory grows as the start needs it.
 add_link_options(-sALLOW_MEMORY_GROWTH=1)
 

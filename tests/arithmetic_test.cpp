@@ -4,8 +4,12 @@
 
 #include <cmath>
 
+#include "fixtures/test_support.h"
+
 namespace dunmarrow {
 namespace {
+
+using testing::TruncMod;
 
 TEST(Arithmetic, RoundHalfEvenSendsExactHalvesToTheEvenNeighbour) {
   struct Case {

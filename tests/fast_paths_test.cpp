@@ -4,9 +4,9 @@
 // A difference names the frame, the kind, the pixel and both values in hex.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "assets/water.h"
 #include "base/arithmetic.h"
 #include "fixtures/memory_world.h"
+#include "fixtures/test_support.h"
 #include "render/half_columns.h"
 #include "render/terrain_caster.h"
 #include "render/terrain_caster_fast.h"
@@ -22,14 +23,22 @@
 namespace dunmarrow {
 namespace {
 
+using testing::kViewBytes;
 using testing::MemoryWorld;
 
 std::vector<CastKind> FastKinds() {
   std::vector<CastKind> kinds;
-  for (CastKind k : {CastKind::Baseline, CastKind::Avx2}) {
+  for (CastKind k : {CastKind::Baseline, CastKind::Avx2, CastKind::Simd128, CastKind::Avx512}) {
     if (CastKindAvailable(k)) kinds.push_back(k);
   }
   return kinds;
+}
+
+// A Single's bits (the web build's library has no std::bit_cast).
+std::uint32_t Bits(Single v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
 }
 
 const char* KindName(CastKind k) {
@@ -40,6 +49,10 @@ const char* KindName(CastKind k) {
       return "baseline";
     case CastKind::Avx2:
       return "avx2";
+    case CastKind::Simd128:
+      return "simd128";
+    case CastKind::Avx512:
+      return "avx512";
     case CastKind::Best:
       return "best";
   }
@@ -215,8 +228,12 @@ TEST(FastPaths, FlatMapsWallsAndTheWrapAsThePlainRulesDrawThem) {
 TEST(FastPaths, AnX8664BuildCastsWithAFastKind) {
 #if defined(__x86_64__) || defined(_M_X64)
   EXPECT_TRUE(CastKindAvailable(CastKind::Baseline));
+  EXPECT_FALSE(CastKindAvailable(CastKind::Simd128));
   EXPECT_NE(BestCastKind(), CastKind::Plain);
   std::printf("the fast path's kind here: %s\n", KindName(BestCastKind()));
+#elif defined(__wasm_simd128__)
+  EXPECT_TRUE(CastKindAvailable(CastKind::Simd128));
+  EXPECT_EQ(BestCastKind(), CastKind::Simd128);
 #else
   EXPECT_EQ(BestCastKind(), CastKind::Plain);
 #endif
@@ -246,9 +263,9 @@ TEST(FastPaths, TheRowsOfAHitInClosedFormAreThoseOfThePlainLoop) {
             const HitRows fast = FastHitRows(static_cast<Byte>(h), sight, k, kind);
             ASSERT_EQ(fast.rows, plain) << KindName(kind) << ": step " << k << ", height " << h << ", sight "
                                         << std::hexfloat << sight << " (0x" << std::hex
-                                        << std::bit_cast<std::uint32_t>(sight) << ")";
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.sight),
-                      std::bit_cast<std::uint32_t>(static_cast<Single>(height)))
+                                        << Bits(sight) << ")";
+            ASSERT_EQ(Bits(fast.sight),
+                      Bits(static_cast<Single>(height)))
                 << KindName(kind) << ": step " << k << ", height " << h << ", the line of sight after the rows, in hex";
             ++cases;
           }
@@ -277,6 +294,7 @@ TEST(FastPaths, TheFillOfTheHalfColumnsIsThePlainFill) {
     FillHalfColumns(w.form(), buffer, tops);
     const std::vector<Byte> plain(buffer.begin(), buffer.end());
     for (CastKind kind : FastKinds()) {
+      ASSERT_NE(ChooseCastKind(w.form(), buffer, kind), CastKind::Plain) << "the fast fill runs for this world";
       std::copy(start.begin(), start.end(), buffer.begin());
       FillHalfColumnsFast(w.form(), buffer, tops, kind);
       const std::string diff = Difference(plain, std::vector<Byte>(buffer.begin(), buffer.end()), tops, tops);
@@ -286,6 +304,9 @@ TEST(FastPaths, TheFillOfTheHalfColumnsIsThePlainFill) {
 }
 
 TEST(FastPaths, EveryNumberOfThreadsDrawsTheSameFrame) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  GTEST_SKIP() << "a WebAssembly build without threads draws on one";
+#endif
   MemoryWorld w(256);
   Roughen(w, 3, 8);
   frmTerrain& f = w.form();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -57,6 +58,38 @@ std::vector<std::uint8_t> ManyScans(int width, int height, int scans,
     b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34});
     if (s == 0) b.insert(b.end(), inFirstScan.begin(), inFirstScan.end());
   }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// A frame header of `frameMarker` claiming width x height in three components sampled
+// 1x1, then a scan for each of `script` (the components it names, its first and last
+// coefficient) with two data bytes, `bulk` bytes of data in the last one, and the end of
+// image. The scans of the successive-approximation picture of 44 scans that took 4 s to
+// decode arithmetic-coded, as cjpeg's script writes them:
+//   0,1,2: 0 0 0 10;  0,1,2: 0 0 k+1 k; (k = 9 ... 0)
+//   for each component c: c: 1 63 0 10;  c: 1 63 k+1 k; (k = 9 ... 0)
+struct ScanOf {
+  std::vector<int> components;
+  int first, last;
+};
+std::vector<ScanOf> SuccessiveApproximation44() {
+  std::vector<ScanOf> script(11, ScanOf{{1, 2, 3}, 0, 0});
+  for (int c = 1; c <= 3; ++c) script.insert(script.end(), 11, ScanOf{{c}, 1, 63});
+  return script;
+}
+std::vector<std::uint8_t> Scripted(std::uint8_t frameMarker, int width, int height, const std::vector<ScanOf>& script,
+                                   std::size_t bulk) {
+  auto byte = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, frameMarker, 0x00, 17, 0x08, byte(height >> 8), byte(height),
+                                 byte(width >> 8), byte(width), 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
+  for (const ScanOf& scan : script) {
+    const int n = static_cast<int>(scan.components.size());
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, byte(6 + 2 * n), byte(n)});
+    for (int c : scan.components) b.insert(b.end(), {byte(c), 0x00});
+    b.insert(b.end(), {byte(scan.first), byte(scan.last), 0x00, 0x12, 0x34});
+  }
+  b.insert(b.end(), bulk, 0x55);
   b.insert(b.end(), {0xFF, 0xD9});
   return b;
 }
@@ -208,7 +241,16 @@ TEST(HostilePictures, TooMuchWorkToDecodeIsRefusedFromTheHeader) {
       {"8192 x 8192 in 30 scans", ManyScans(8192, 8192, 30),
        "picture is 8192 x 8192 in 30 scans of 377 bytes, more work to decode than the viewer accepts (about a second)"},
       {"4096 x 4096 with 40 MiB of progressive data", bulky,
-       "picture is 4096 x 4096 in 1 scans of 41943069 bytes, more work to decode than the viewer accepts (about a "
+       "picture is 4096 x 4096 in 1 scan of 41943069 bytes, more work to decode than the viewer accepts (about a "
+       "second)"},
+      // Arithmetic-coded data costs several times what Huffman-coded data does, and its
+      // decisions for every coefficient of a band more than the data shows.
+      {"8192 x 2760 arithmetic-coded in 44 scans of successive approximation",
+       Scripted(0xCA, 8192, 2760, SuccessiveApproximation44(), 11'350'000),
+       "picture is 8192 x 2760 in 44 scans of 11350595 bytes, more work to decode than the viewer accepts (about a "
+       "second)"},
+      {"4096 x 4096 sequential arithmetic-coded, 13 MB", Scripted(0xC9, 4096, 4096, {{{1, 2, 3}, 0, 63}}, 13'000'000),
+       "picture is 4096 x 4096 in 1 scan of 13000039 bytes, more work to decode than the viewer accepts (about a "
        "second)"},
   };
   for (const Case& c : cases) {
@@ -218,6 +260,71 @@ TEST(HostilePictures, TooMuchWorkToDecodeIsRefusedFromTheHeader) {
     EXPECT_EQ(r.fault, c.fault) << c.what;
   }
 }
+
+TEST(HostilePictures, WorkWithinTheBoundIsNotRefusedForIt) {
+  // The same sizes and data Huffman-coded are within the bound: the decoder gets them (and
+  // finds their made-up data damaged). A small picture carrying 100 MB of colour profile
+  // in APP2 segments, which every decoder skips, decodes.
+  const std::vector<std::uint8_t> huffman = Scripted(0xC2, 8192, 2760, SuccessiveApproximation44(), 11'350'000);
+  const DecodeResult r = DecodeJpegBytes(huffman.data(), huffman.size());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.fault.rfind("damaged JPEG data: ", 0), 0u) << r.fault;
+
+  const std::vector<std::uint8_t> good =
+      testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  std::vector<std::uint8_t> profile;
+  for (int segment = 0; segment < 1600; ++segment) {
+    profile.insert(profile.end(), {0xFF, 0xE2, 0xFF, 0xFF});
+    profile.insert(profile.end(), 0xFFFD, 0x20);
+  }
+  const std::vector<std::uint8_t> profiled = Inserted(good, 2, profile);
+  ASSERT_GT(profiled.size(), 100'000'000u);
+  const DecodeResult p = DecodeJpegBytes(profiled.data(), profiled.size());
+  EXPECT_TRUE(p.ok) << p.fault;
+  EXPECT_EQ(p.picture.width, 16);
+}
+
+#if !defined(_WIN32)
+TEST(HostilePictures, TheArithmeticCodedPictureOf44ScansIsRefusedFromItsHeaders) {
+  // The picture itself, as cjpeg writes it: one random 8 x 8 block tiled over 8192 x 2720,
+  // arithmetic-coded at quality 100 in 44 scans of successive approximation. It takes 4 s
+  // to decode, and a bound that charged it as a Huffman-coded picture let it through.
+  testing::TemporaryFolder folder("arithmetic");
+  const std::filesystem::path tiles = folder.path() / "tiles.ppm", script = folder.path() / "scans.txt";
+  const std::filesystem::path jpeg = folder.path() / "skyd.jpg";
+  {
+    std::uint8_t block[8][24];
+    std::uint32_t seed = 12345;
+    for (auto& row : block) {
+      for (auto& v : row) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    }
+    std::vector<std::uint8_t> ppm;
+    const std::string header = "P6\n8192 2720\n255\n";
+    ppm.assign(header.begin(), header.end());
+    for (int y = 0; y < 2720; ++y) {
+      for (int x = 0; x < 8192 / 8; ++x) ppm.insert(ppm.end(), block[y % 8], block[y % 8] + 24);
+    }
+    testing::WriteBytes(tiles, ppm);
+    std::string scans = "0,1,2: 0 0 0 10;\n";
+    for (int k = 9; k >= 0; --k) scans += "0,1,2: 0 0 " + std::to_string(k + 1) + " " + std::to_string(k) + ";\n";
+    for (int c = 0; c < 3; ++c) {
+      scans += std::to_string(c) + ": 1 63 0 10;\n";
+      for (int k = 9; k >= 0; --k) {
+        scans += std::to_string(c) + ": 1 63 " + std::to_string(k + 1) + " " + std::to_string(k) + ";\n";
+      }
+    }
+    testing::WriteBytes(script, std::vector<std::uint8_t>(scans.begin(), scans.end()));
+  }
+  const std::string command = "cjpeg -arithmetic -quality 100 -sample 1x1 -scans '" + script.string() + "' -outfile '" +
+                              jpeg.string() + "' '" + tiles.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << " (cjpeg is in Debian's libjpeg-turbo-progs)";
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(jpeg);
+  ASSERT_GT(bytes.size(), 10'000'000u);
+  const DecodeResult r = DecodeJpegBytes(bytes.data(), bytes.size());
+  EXPECT_EQ(r.fault, "picture is 8192 x 2720 in 44 scans of " + std::to_string(bytes.size()) +
+                         " bytes, more work to decode than the viewer accepts (about a second)");
+}
+#endif
 
 TEST(HostilePictures, EachRoleRefusesASizeItCannotUseBeforeDecoding) {
   // Headers alone, with no picture data to decode: had the loader decoded them, it would
@@ -285,6 +392,32 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
     const auto fault = Form_Load(viewer);
     ASSERT_TRUE(fault.has_value()) << c.what;
     EXPECT_EQ(fault->Line(), "skyd.jpg (in " + world.Path() + "): " + c.fault) << c.what;
+  }
+}
+
+TEST(HostilePictures, AFolderThatIsMissingOrNoFolderIsNamedSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* fault;
+  };
+  const Case cases[] = {
+    {"a folder that does not exist", [](const std::filesystem::path&) {}, "folder not found"},
+    {"a file", [](const std::filesystem::path& p) { WriteBytes(p, ClaimingJpeg(64, 64)); },
+     "its folder is not a folder"},
+#if !defined(_WIN32)
+    {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "its folder is not a folder"},
+#endif
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryFolder parent("folders");
+    const std::filesystem::path folder = parent.path() / "world";
+    c.make(folder);
+    HeadlessPlatform platform(folder.string());
+    Viewer viewer(platform);
+    const auto fault = Form_Load(viewer);
+    ASSERT_TRUE(fault.has_value()) << c.what;
+    EXPECT_EQ(fault->Line(), "interface.jpg (in " + folder.string() + "): " + c.fault) << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "assets/water.h"
 #include "fixtures/memory_world.h"
 #include "fixtures/picture_fixtures.h"
+#include "fixtures/test_support.h"
 #include "render/render_frame.h"
 #include "replay/replay_run.h"
 #include "shell/frame_loop.h"
@@ -19,6 +20,8 @@ namespace dunmarrow {
 namespace {
 
 using testing::MemoryWorld;
+using testing::RenderFrame;
+using testing::WaterHeight;
 
 constexpr double kPi = 3.14159265358979323846;
 

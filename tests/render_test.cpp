@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "fixtures/memory_world.h"
+#include "fixtures/test_support.h"
 #include "render/banner.h"
 #include "render/half_columns.h"
 #include "render/render_frame.h"
@@ -16,6 +19,7 @@ namespace dunmarrow {
 namespace {
 
 using testing::MemoryWorld;
+using testing::RenderFrame;
 using testing::SkyPixel;
 
 std::array<Byte, 3> At(MemoryWorld& w, Long c, Long r) {
@@ -294,6 +298,35 @@ TEST(Present, PutsTheBufferAt10By50AndLeavesTheStripsBeside) {
   EXPECT_EQ(window.PixelAt(489, 409), (Rgb{3, 2, 1}));  // bottom-right: terrain
   EXPECT_EQ(window.PixelAt(490, 409), (Rgb{0, 0, 0}));  // beside the view: untouched
   EXPECT_EQ(window.PixelAt(489, 410), (Rgb{0, 0, 0}));
+}
+
+TEST(Present, SwapsRedAndBlueOfEveryPixelAndWritesNothingBeyond) {
+  // Every length up to a few blocks of the wide copies, and a view's row, the row at
+  // every place within 32 bytes (where the copy's blocks start depends on it); random
+  // bytes, so a byte taken from a wrong neighbour shows; guard bytes before and after.
+  std::mt19937 next(11);
+  struct Case {
+    std::size_t pixels, offset;
+  };
+  std::vector<Case> cases;
+  for (std::size_t n = 0; n <= 60; ++n) cases.push_back({n, n % 32});
+  for (std::size_t offset = 0; offset < 32; ++offset) cases.push_back({static_cast<std::size_t>(kViewWidth), offset});
+  for (const Case c : cases) {
+    std::vector<std::uint8_t> from(3 * c.pixels), out(3 * c.pixels + 64, 0xA5);
+    for (std::uint8_t& b : from) b = static_cast<std::uint8_t>(next());
+    std::uint8_t* to = out.data() + c.offset;
+    SwapRedBlue(from.data(), to, c.pixels);
+    for (std::size_t p = 0; p < c.pixels; ++p) {
+      ASSERT_EQ(to[3 * p], from[3 * p + 2]) << c.pixels << " pixels at " << c.offset << ": pixel " << p << ", red";
+      ASSERT_EQ(to[3 * p + 1], from[3 * p + 1]) << c.pixels << " pixels at " << c.offset << ": pixel " << p;
+      ASSERT_EQ(to[3 * p + 2], from[3 * p]) << c.pixels << " pixels at " << c.offset << ": pixel " << p << ", blue";
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (i < c.offset || i >= c.offset + 3 * c.pixels) {
+        ASSERT_EQ(out[i], 0xA5) << c.pixels << " pixels: byte " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(ViewerCommandLine, TakesItsOptions) {
   EXPECT_TRUE(line.options.scaleGiven);
   EXPECT_EQ(*ParseViewerCommandLine({"--pictures", "/"}).options.pictures, "/");
   EXPECT_EQ(*ParseViewerCommandLine({"--pictures", "-odd"}).options.pictures, "-odd") << "a value may begin with '-'";
+  EXPECT_EQ(*ParseViewerCommandLine({"--pictures", "--low-cpu=x"}).options.pictures, "--low-cpu=x");
   const ViewerCommandLine one = ParseViewerCommandLine({"--scale", "1"});
   EXPECT_TRUE(one.options.scaleGiven) << "a chosen scale of 1 is still chosen";
   EXPECT_FALSE(one.options.scaleFit);
@@ -105,7 +106,9 @@ TEST(ViewerCommandLine, RefusesWhatItDoesNotTake) {
                         Case{{"--scale", "2x"}, "--scale takes a number from 1 to 4 or fit, not '2x'"},
                         Case{{"--scale", "-2"}, "--scale takes a number from 1 to 4 or fit, not '-2'"},
                         Case{{"--scale", "Fit"}, "--scale takes a number from 1 to 4 or fit, not 'Fit'"},
-                        Case{{"--scale", ""}, "--scale takes a number from 1 to 4 or fit, not ''"}}) {
+                        Case{{"--scale", ""}, "--scale takes a number from 1 to 4 or fit, not ''"},
+                        Case{{"--low-cpu=banana"}, "--low-cpu takes no value, not 'banana'"},
+                        Case{{"--scale", "3", "--low-cpu="}, "--low-cpu takes no value, not ''"}}) {
     const ViewerCommandLine line = ParseViewerCommandLine(c.args);
     EXPECT_EQ(line.outcome.kind, Kind::Refused) << c.fault;
     EXPECT_EQ(line.outcome.fault, c.fault);
@@ -153,6 +156,31 @@ TEST(FaultBox, WrapsEachPartToTheWidth) {
   EXPECT_EQ(Wrap("short", 40), "short");
   std::istringstream lines(FaultBoxText(fault));
   for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), kFaultBoxWidth) << l;
+}
+
+TEST(FaultBox, ControlCharactersAndBrokenUtf8AreShownEscapedOnTheLineAndInTheBox) {
+  struct Case {
+    std::string folder, shown;
+  };
+  const Case cases[] = {
+      {"/srv/two\nlines", "/srv/two\\x0Alines"},
+      {"/srv/tab\there\x1B[31m\x7F", "/srv/tab\\x09here\\x1B[31m\\x7F"},
+      {"/srv/caf\xC3\xA9/\xE6\xBC\xA2", "/srv/caf\xC3\xA9/\xE6\xBC\xA2"},  // UTF-8 stays as it is
+      {"/srv/latin\xE9", "/srv/latin\\xE9"},                          // a Latin-1 byte
+      {"/srv/\xFF\xFE", "/srv/\\xFF\\xFE"},
+      {"/srv/\xC0\x80", "/srv/\\xC0\\x80"},                            // an overlong NUL
+      {"/srv/\xED\xA0\x80", "/srv/\\xED\\xA0\\x80"},                 // a surrogate
+      {"/srv/\xC2\x85", "/srv/\\xC2\\x85"},                            // C1 next line
+      {"/srv/cut\xE6\xBC", "/srv/cut\\xE6\\xBC"},                      // a sequence cut short
+  };
+  for (const Case& c : cases) {
+    const StartupFault fault{"altitude.jpg", c.folder, "file not found"};
+    EXPECT_EQ(fault.Line(), "altitude.jpg (in " + c.shown + "): file not found");
+    const std::string box = FaultBoxText(fault, 200);
+    EXPECT_NE(box.find("Folder: " + c.shown + "\n"), std::string::npos) << box;
+  }
+  // A name cut at the width is never cut inside a character.
+  EXPECT_EQ(Wrap("\xE6\xBC\xA2\xE6\xBC\xA2", 4), "\xE6\xBC\xA2\n\xE6\xBC\xA2");
 }
 
 }  // namespace

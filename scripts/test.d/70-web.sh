@@ -2,8 +2,8 @@
 # The web build: the viewer compiled to WebAssembly (scripts/build-web.sh, warnings as
 # errors) and its tests, run by node's test runner:
 #   - tests/web/node_frames_test.js: the replay tool and the cross-build checks built to
-#     WebAssembly, run by node, write the same dumps and find the same decoded pictures
-#     and singles as the Linux build's;
+#     WebAssembly, with SIMD and without, run by node, write the same dumps and find the
+#     same decoded pictures and singles as the Linux build's;
 #   - tests/web/browser_test.js: the page in Debian's chromium (headless, driven by
 #     playwright-core), served on 127.0.0.1 at a free port.
 # The npm packages come from tests/web/package-lock.json; nothing else is downloaded.
@@ -37,7 +37,11 @@ step_done "packages" $?
   export NODE_PATH=/usr/share/nodejs
   "$root/scripts/build-web.sh" "$work" -DDUNMARROW_WERROR=ON >/dev/null 2>"$work/web-build.log" ||
     { cat "$work/web-build.log"; exit 1; }
-  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen \
+  for build in build build-simd; do
+    cmake --build "$work/$build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-fast-paths \
+      >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
+  done
+  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-worldgen \
     >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
 )
 step_done "web build" $?
@@ -73,6 +77,7 @@ step_done "worlds" $?
 # ---- Tests ------------------------------------------------------------------------------
 export NODE_PATH="$work/node/node_modules"
 export DUNMARROW_NATIVE_BIN="$native/bin" DUNMARROW_WASM_BIN="$work/build/bin" DUNMARROW_WEB_SITE="$work/site"
+export DUNMARROW_WASM_SIMD_BIN="$work/build-simd/bin"
 export DUNMARROW_WORLDS="$work/worlds" DUNMARROW_WEB_WORK="$work/work"
 node --test "$root/tests/web/node_frames_test.js"
 step_done "WebAssembly under node against the Linux build" $?

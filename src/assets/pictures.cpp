@@ -126,12 +126,63 @@ PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize) {
   return limits;
 }
 
-std::string StartupFault::Line() const { return file + " (in " + folder + "): " + fault; }
+std::string Printable(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  const auto escape = [&shown](unsigned char byte) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    shown += hex;
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      if (lead < 0x20 || lead == 0x7F) {
+        escape(lead);
+      } else {
+        shown += static_cast<char>(lead);
+      }
+      ++i;
+      continue;
+    }
+    // The length of the sequence this byte leads, and the smallest code point it may
+    // carry (a smaller one is overlong).
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                ? 4
+                                                                                              : 0;
+    std::uint32_t code = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (bytes[i + k] & 0xC0) == 0x80;
+      code = code << 6 | (bytes[i + k] & 0x3Fu);
+    }
+    const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    valid = valid && code >= smallest && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
+            !(code >= 0x80 && code <= 0x9F);
+    if (!valid) {
+      escape(lead);
+      ++i;
+      continue;
+    }
+    shown.append(text, i, length);
+    i += length;
+  }
+  return shown;
+}
+
+std::string StartupFault::Line() const {
+  return Printable(file) + " (in " + Printable(folder) + "): " + Printable(fault);
+}
 
 std::vector<Byte> PixelCopy(const BitmapDescription& picture) {
   const std::size_t n = static_cast<std::size_t>(picture.bmWidthBytes) * static_cast<std::size_t>(picture.bmHeight);
-  std::vector<Byte> copy(n + 1, 0);
-  std::copy(picture.bmBits, picture.bmBits + n, copy.begin());
+  // Filled as it is made, so that its memory is written once.
+  std::vector<Byte> copy;
+  copy.reserve(n + 1);
+  copy.assign(picture.bmBits, picture.bmBits + n);
+  copy.push_back(0);
   return copy;
 }
 
@@ -148,13 +199,18 @@ std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform) 
   BitmapDescription d;
   if (auto fault = LoadChecked(platform, PictureRole::HeightMap, 0, picture, d)) return fault;
   const std::size_t cells = static_cast<std::size_t>(d.bmWidth) * static_cast<std::size_t>(d.bmHeight);
-  form.bytHeight.assign(cells + 1, 0);
   form.lngMapSize = d.bmWidth;
-  // The height of a cell is the blue byte of its pixel. The side is a power of two of at
-  // least 4, so rows carry no padding and pixel i lies at byte 3i; the last pass reads the
-  // raw copy's trailing 0, so the last entry of bytHeight is 0 too.
-  const std::vector<Byte> raw = PixelCopy(d);
-  for (std::size_t i = 0; i <= cells; ++i) form.bytHeight[i] = raw[3 * i];
+  // The height of a cell is the blue byte of its pixel, read straight from the decoded
+  // picture in one pass, each entry written once (the pixel copy and the extraction of a
+  // raw array give the same bytes). The side is a power of two of at least 4, so rows
+  // carry no padding and pixel i lies at byte 3i; the extraction's last step reads the
+  // raw copy's trailing 0, so the last entry is 0.
+  const Byte* blue = d.bmBits;
+  std::vector<Byte> height;
+  height.reserve(cells + 1);
+  for (std::size_t i = 0; i < cells; ++i) height.push_back(blue[3 * i]);
+  height.push_back(0);
+  form.bytHeight = std::move(height);
   platform.ReleasePicture(picture);
   return std::nullopt;
 }

@@ -55,12 +55,19 @@ std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width
 // a power-of-two side).
 PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize);
 
+// `text` as it may be shown on one line, on a terminal or in a box: every byte that
+// would break the line or is no UTF-8 (a control character, DEL, a byte of no valid or
+// of an overlong sequence, a C1 control) written as "\xHH", each byte of it; valid UTF-8
+// and printable ASCII as they are. Names are shown so; nothing else is changed.
+std::string Printable(const std::string& text);
+
 // A picture that keeps the viewer from starting.
 struct StartupFault {
   std::string file;    // "altitude.jpg"
   std::string folder;  // where it was looked for
   std::string fault;   // "height map is 500 x 512; it must be square with a power-of-two side of at least 4"
-  // One line for the user: "altitude.jpg (in /opt/dunmarrow): height map is ...".
+  // One line for the user: "altitude.jpg (in /opt/dunmarrow): height map is ...", its
+  // parts Printable.
   std::string Line() const;
 };
 

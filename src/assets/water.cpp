@@ -39,7 +39,7 @@ void CollectWaterCells(frmTerrain& form) {
 void BuildWaveTable(frmTerrain& form) {
   form.bytWave.assign(361, 0);
   for (int i = 0; i <= 360; ++i) {
-    const double angle = i * 0.0174532925199433 * 18;
+    const double angle = i * kDegree * 18;
     form.bytWave[static_cast<std::size_t>(i)] = static_cast<Byte>(IntFloor(std::sin(angle) * 10) + 10);
   }
 }

@@ -37,7 +37,7 @@ void CollectWaterCells(frmTerrain& form);
 // The phase of cell i: Int(360 / lngMapSize * (i \ 512)), kept whole (never cut to a byte).
 Long WaterPhase(Long cellIndex, Long mapSize);
 
-// Load step: bytWave(i) = Int(Sin(i * 0.0174532925199433 * 18) * 10) + 10 for i = 0..360.
+// Load step: bytWave(i) = Int(Sin(i * kDegree * 18) * 10) + 10 for i = 0..360.
 // The values repeat every 20 entries: 10 13 15 18 19 20 19 18 15 13 9 6 4 1 0 0 0 1 4 6.
 void BuildWaveTable(frmTerrain& form);
 
@@ -45,12 +45,6 @@ void BuildWaveTable(frmTerrain& form);
 // bytWave((p + lngFrame) mod 360), for every p: bytWaterNow(s) = bytWave((s + lngFrame)
 // mod 360). Off, nothing changes: the waves stand frozen.
 void WaterStep(frmTerrain& form);
-
-// The height the water cells of phase `phase` stand at now (0 before the first step).
-inline Byte WaterHeight(const frmTerrain& form, Long phase) {
-  if (form.bytWaterNow.empty()) return 0;
-  return form.bytWaterNow[static_cast<std::size_t>(FlooredMod(phase, kWaterSlots))];
-}
 
 // The height of map cell n as the terrain caster sees it now: bytHeight(n) for land, the
 // wave of its phase for water.

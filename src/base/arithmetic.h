@@ -4,7 +4,6 @@
 //                  going to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2, -0.5 -> 0).
 //   IntFloor       Int: rounds down, toward minus infinity (Int(-0.5) = -1).
 //   TruncDiv       whole-number division, truncating toward zero (-7 \ 2 = -3).
-//   TruncMod       Mod: remainder of truncating division, sign of the dividend (-7 Mod 360 = -7).
 //   FlooredMod     remainder in 0 .. m-1 whatever the dividend's sign (-7 -> 353 for m = 360).
 //   ClockElapsed   milliseconds from one clock reading to a later one, modulo 2^32, so the
 //                  wrap of the clock from 2^32 - 1 to 0 changes nothing.
@@ -68,14 +67,15 @@ inline std::int32_t TruncDiv(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
 }
 
-inline std::int32_t TruncMod(std::int64_t a, std::int32_t m) { return static_cast<std::int32_t>(a % m); }
-
 inline std::int32_t FlooredMod(std::int64_t a, std::int32_t m) {
   const std::int64_t r = a % m;
   return static_cast<std::int32_t>(r < 0 ? r + m : r);
 }
 
 inline std::uint32_t ClockElapsed(std::uint32_t from, std::uint32_t to) { return to - from; }
+
+// One degree in radians, as the program writes it (the banner's fade and the wave table).
+inline constexpr double kDegree = 0.0174532925199433;
 
 // The sum or difference of two Longs with two's-complement wrap instead of overflow.
 inline std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {

@@ -18,8 +18,7 @@ bool CreateBackBuffer(frmTerrain& form, Platform& platform) {
 }
 
 std::span<Byte> BufferBytes(const frmTerrain& form) {
-  const auto& h = form.bmiBuffer.bmiHeader;
-  return {form.lngBufferBits, static_cast<std::size_t>(h.biWidth) * static_cast<std::size_t>(h.biHeight) * 3};
+  return {form.lngBufferBits, BufferSize(form)};
 }
 
 }  // namespace dunmarrow

@@ -20,12 +20,25 @@ namespace dunmarrow {
 // The buffer is the view the window shows (base/window_layout.h).
 inline constexpr Long kViewWidth = kView.width;    // 480
 inline constexpr Long kViewHeight = kView.height;  // 360
-inline constexpr Long kViewRowBytes = kViewWidth * 3;
-inline constexpr std::size_t kViewBytes = static_cast<std::size_t>(kViewRowBytes) * kViewHeight;  // 518,400
+
+// The bytes of one row of a buffer `width` pixels wide, and of a whole buffer.
+constexpr Long RowBytes(Long width) { return width * 3; }
+constexpr std::size_t BufferSize(Long width, Long height) {
+  return static_cast<std::size_t>(RowBytes(width)) * static_cast<std::size_t>(height);
+}
+// The same for the buffer the state describes (bmiBuffer).
+inline Long RowBytes(const frmTerrain& form) { return RowBytes(form.bmiBuffer.bmiHeader.biWidth); }
+inline std::size_t BufferSize(const frmTerrain& form) {
+  return BufferSize(form.bmiBuffer.bmiHeader.biWidth, form.bmiBuffer.bmiHeader.biHeight);
+}
+// Whether `buffer` holds every byte of the buffer the state describes.
+inline bool BufferFits(const frmTerrain& form, std::span<const Byte> buffer) {
+  return buffer.size() >= BufferSize(form);
+}
 
 // Byte index of pixel (column c, row r from the bottom) in a buffer `width` pixels wide.
 constexpr std::size_t PixelIndex(Long width, Long c, Long r) {
-  return (static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)) * 3;
+  return static_cast<std::size_t>(r) * static_cast<std::size_t>(RowBytes(width)) + static_cast<std::size_t>(c) * 3;
 }
 
 // The per-frame record of how many rows the caster drew in each column.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "render/back_buffer.h"
 
 namespace dunmarrow {
 namespace {
@@ -13,7 +14,7 @@ constexpr Long kBandColumns = 359;
 constexpr Long kBannerRowBytes = 1080;
 }  // namespace
 
-Single BannerWeight(Long frame) { return static_cast<Single>(std::fabs(std::sin(frame * 0.0174532925199433))); }
+Single BannerWeight(Long frame) { return static_cast<Single>(std::fabs(std::sin(frame * kDegree))); }
 
 void BlendBanner(const frmTerrain& form, std::span<Byte> buffer) {
   // Frame numbers never go below 1 in a pass; the lower bound keeps the banner from coming
@@ -21,7 +22,7 @@ void BlendBanner(const frmTerrain& form, std::span<Byte> buffer) {
   if (form.lngFrame >= kBannerFrames || form.lngFrame < 1) return;
   const Single k = BannerWeight(form.lngFrame);
   const std::vector<Byte>& banner = form.lngFrame < 180 ? form.bytBanner1 : form.bytBanner2;
-  const Long rowBytes = form.bmiBuffer.bmiHeader.biWidth * 3;
+  const Long rowBytes = RowBytes(form);
   const double keep = 1.0 - static_cast<double>(k);
   const double take = static_cast<double>(k);
   for (Long i = 0; i < kBandRows; ++i) {

@@ -6,11 +6,13 @@
 
 #include "base/frm_terrain.h"
 #include "render/back_buffer.h"
+#include "render/terrain_caster_fast.h"
 
 namespace dunmarrow {
 
 // Load step: bytAverage(a, b) = a / 2 + b / 2 rounded half to even, for a, b in 0..255,
 // stored flat at a * 256 + b. Symmetric; (0, 1) -> 0, (1, 2) -> 2, (0, 255) -> 128.
+inline constexpr std::size_t kMeanTableSize = 256 * 256;
 void BuildMeanTable(frmTerrain& form);
 
 inline Byte Mean(const frmTerrain& form, Byte a, Byte b) {
@@ -24,5 +26,12 @@ inline Byte Mean(const frmTerrain& form, Byte a, Byte b) {
 void FillHalfColumns(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
 // One odd column c of that fill, from row `firstRow` up (rows below it are left as they are).
 void FillHalfColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long c, Long firstRow);
+
+// FillHalfColumns with whole rows of sixteen bytes at a time where the fast cast runs
+// (ChooseCastKind, render/terrain_caster_fast.h): the same bytes. The means of the rows
+// every odd column fills are computed, not looked up; they equal bytAverage entry for
+// entry.
+void FillHalfColumnsFast(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop,
+                         CastKind kind = CastKind::Best);
 
 }  // namespace dunmarrow

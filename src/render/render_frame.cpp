@@ -7,11 +7,6 @@
 
 namespace dunmarrow {
 
-void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop) {
-  TerrainStage terrain;
-  RenderFrame(form, platform, bytColumnTop, terrain);
-}
-
 void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop, TerrainStage& terrain) {
   const std::span<Byte> bytBuffer = BufferBytes(form);
 

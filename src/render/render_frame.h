@@ -7,8 +7,9 @@
 //   5. banner, only while lngFrame is below 360 (render/banner.h)
 //   6. present: the buffer copied to the window at (10, 50)
 //   7. release bytBuffer (frees nothing: the bitmap keeps its memory)
-// Called by the frame loop once per pass, after the camera has moved; nothing else calls
-// it. It reads the state and writes only the back buffer, the window and bytColumnTop.
+// Called by the frame loop once per pass, after the camera has moved, and by the frame
+// benchmark (bench/render_bench.cpp). It reads the state and writes only the back buffer,
+// the window and bytColumnTop.
 #pragma once
 
 #include "base/frm_terrain.h"
@@ -20,9 +21,7 @@ namespace dunmarrow {
 
 // `bytColumnTop` is the per-frame record of the caster's row counts; the caller keeps
 // its storage so that the record of the last frame can be looked at after the call.
-// `terrain` runs stages 3 and 4 and keeps what they reuse from frame to frame; the
-// overload without it draws with a fresh one (the same bytes).
+// `terrain` runs stages 3 and 4 and keeps what they reuse from frame to frame.
 void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop, TerrainStage& terrain);
-void RenderFrame(const frmTerrain& form, Platform& platform, ColumnTops bytColumnTop);
 
 }  // namespace dunmarrow

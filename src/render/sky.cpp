@@ -1,8 +1,14 @@
 #include "render/sky.h"
 
 #include "base/arithmetic.h"
+#include "render/back_buffer.h"
 
 namespace dunmarrow {
+
+// The strip is as wide as the view and the panorama twice as wide, so a strip that runs
+// past the panorama's end (offset f from 480 on) ends 2 * 480 - f columns on, and its rest
+// comes from the panorama's start.
+static_assert(kSkyPeriod == 2 * kViewWidth, "the sky's copy in two parts needs a period of twice the view");
 
 Long SkyOffset(Long heading) { return FlooredMod(heading, kSkyPeriod); }
 

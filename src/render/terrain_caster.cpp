@@ -41,8 +41,8 @@ ColumnStep ColumnDirection(Long heading, Long g) {
 
 void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
   const Long lngWidth = form.bmiBuffer.bmiHeader.biWidth;
-  const Byte bytColumnStep = form.blnHalfColumns ? 2 : 1;
-  for (Long g = 0; g <= lngWidth - 1; g += bytColumnStep) CastTerrainColumn(form, buffer, columnTop, g);
+  const Long lngColumnStep = CastColumnStep(form);
+  for (Long g = 0; g <= lngWidth - 1; g += lngColumnStep) CastTerrainColumn(form, buffer, columnTop, g);
 }
 
 void CastTerrainColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long g) {
@@ -66,18 +66,20 @@ void CastTerrainColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTop
   Single sngRayHeight = kEyeHeight;
   Single sngRowGap = 0;
   Long lngRow = 0;
-  Single sngRaySlope = static_cast<Single>(static_cast<double>(sngRowStep) * -200);
+  Single sngRaySlope = kFirstSlope;
 
   for (Integer intStep = 0; intStep <= kLastStep; ++intStep) {
     const Long lngCell = static_cast<Long>(MapCell(sngRayX, sngRayY, form.lngMapSize));
     // The cell's height of the moment: a water cell stands at its wave (assets/water.h).
+    // This look-up and the row loop below are written again on purpose in each kind of
+    // the fast path (render/terrain_caster_fast.cpp): the twin test holds those to these.
     const Single sngCellHeight = SeenHeight(form, static_cast<std::size_t>(lngCell));
     if (sngCellHeight > sngRayHeight) {
       Byte bytCell[3] = {bytColour[3 * lngCell], bytColour[3 * lngCell + 1], bytColour[3 * lngCell + 2]};
       if (blnShade) ShadeNight(bytCell, g, intStep, lngWidth, blnSpotlight);
       // The rows this cell covers; slope and height carried in double until the
       // sample's rows are done. The row bound is never reached by the constants (the
-      // highest row any map can reach is 179) but keeps every write inside the buffer.
+      // highest row any map can reach is kHighestRow) but keeps every write inside the buffer.
       double dblRaySlope = sngRaySlope;
       double dblRayHeight = sngRayHeight;
       do {

@@ -21,6 +21,7 @@
 // the rows drawn at one sample the slope and height are carried in double and stored when
 // that sample's rows are done. Which of two rows gets a cell when a line of sight meets a
 // height exactly follows from that arithmetic: a flat map of height 0 draws rows 0 to 140.
+// The constants, and how high the rows can reach, are in render/cast_rules.h.
 #pragma once
 
 #include <span>
@@ -28,6 +29,7 @@
 #include "base/arithmetic.h"
 #include "base/frm_terrain.h"
 #include "render/back_buffer.h"
+#include "render/cast_rules.h"
 
 namespace dunmarrow {
 
@@ -39,11 +41,6 @@ namespace dunmarrow {
 void CastTerrain(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop);
 // One column g of that cast.
 void CastTerrainColumn(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop, Long g);
-
-// The constants of the cast.
-inline constexpr Single kRowStep = 0.05f;  // sngRowStep: slope difference of two adjacent rows
-inline constexpr Single kEyeHeight = 384;  // sngRayHeight at sample 0
-inline constexpr Integer kLastStep = 128;  // samples 0 to 128
 
 // The advance per sample of column g's ray: the cosine and sine of the angle
 // (lngHeading + g) / 360 radians, computed in double and stored as singles.

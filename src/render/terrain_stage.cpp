@@ -102,9 +102,10 @@ const ColumnSteps& TerrainStage::Steps(Long heading, Long width) {
 
 void TerrainStage::Draw(const frmTerrain& form, std::span<Byte> buffer, ColumnTops columnTop) {
   std::fill(columnTop.begin(), columnTop.end(), Byte{0});
-  // Best is Plain on a processor without a fast path: then the directions are not needed.
-  const CastKind kind = kind_ == CastKind::Best ? BestCastKind() : kind_;
-  if (kind == CastKind::Plain || !FastCastFits(form, buffer)) {
+  // Plain for the plain twins, and on a processor without a fast path: then the directions
+  // are not needed.
+  const CastKind kind = ChooseCastKind(form, buffer, kind_);
+  if (kind == CastKind::Plain) {
     CastTerrain(form, buffer, columnTop);
     if (form.blnHalfColumns) FillHalfColumns(form, buffer, columnTop);
     return;

@@ -22,7 +22,11 @@ std::string Wrap(const std::string& text, std::size_t width, const std::string& 
         break;
       }
     }
-    if (cut == std::string::npos) cut = start + width;
+    if (cut == std::string::npos) {
+      // Cut at the width, but never inside a character of more than one byte.
+      cut = start + width;
+      while (cut > start + 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    }
     out += text.substr(start, cut - start);
     out += '\n';
     start = cut + (space ? 1 : 0);
@@ -32,8 +36,8 @@ std::string Wrap(const std::string& text, std::size_t width, const std::string& 
 }
 
 std::string FaultBoxText(const StartupFault& fault, std::size_t width) {
-  return "Dunmarrow cannot start.\n\n" + Wrap("File: " + fault.file, width, "/\\") + "\n" +
-         Wrap("Folder: " + fault.folder, width, "/\\") + "\n\n" + Wrap(fault.fault, width);
+  return "Dunmarrow cannot start.\n\n" + Wrap("File: " + Printable(fault.file), width, "/\\") + "\n" +
+         Wrap("Folder: " + Printable(fault.folder), width, "/\\") + "\n\n" + Wrap(Printable(fault.fault), width);
 }
 
 }  // namespace dunmarrow

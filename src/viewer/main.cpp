@@ -6,8 +6,10 @@
 // status 1; a bad command line, with one line and the usage, status 2, and so does a
 // --scale whose window the screen has no room for, with one line naming the largest
 // that fits.
+#include <array>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include <shellapi.h>
 
 #include "platform/host/wide_text.h"
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "base/window_layout.h"
@@ -59,6 +64,36 @@ void UseTheStartingConsole() {
 #endif
 }
 
+#if !defined(_WIN32)
+// While the viewer starts, a signal that asks it to end (SIGTERM, SIGINT, SIGHUP) ends it
+// at once with status 1: the start holds nothing that must be saved or given back, and
+// decoding the pictures may take seconds in which no event is read. Once the start is
+// over the signals go back to whoever had them before (SDL, which turns SIGTERM and
+// SIGINT into a close request).
+extern "C" void EndTheStart(int) { _exit(1); }
+
+class EndOnSignalWhileStarting {
+ public:
+  EndOnSignalWhileStarting() {
+    struct sigaction end {};
+    end.sa_handler = EndTheStart;
+    sigemptyset(&end.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &end, &saved_[i]);
+  }
+  ~EndOnSignalWhileStarting() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  EndOnSignalWhileStarting(const EndOnSignalWhileStarting&) = delete;
+  EndOnSignalWhileStarting& operator=(const EndOnSignalWhileStarting&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, 3> saved_{};
+};
+#else
+struct EndOnSignalWhileStarting {};  // Windows ends a console program its own way
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +131,12 @@ int main(int argc, char** argv) {
   Platform& platform = *open.platform;
   Viewer viewer(platform);
   viewer.lowCpu = options.lowCpu;
-  if (const auto fault = Form_Load(viewer)) {
+  std::optional<StartupFault> fault;
+  {
+    [[maybe_unused]] const EndOnSignalWhileStarting ending;
+    fault = Form_Load(viewer);
+  }
+  if (fault) {
     const std::string text = "Dunmarrow cannot start: " + fault->Line();
     std::fprintf(stderr, "%s\n", text.c_str());
     platform.ShowStartupFault(FaultBoxText(*fault));

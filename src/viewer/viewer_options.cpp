@@ -29,8 +29,31 @@ const char* const kViewerUsage =
     "  gamepad         the d-pad or the left stick steers as the arrows, Back (View)\n"
     "                  ends the flight; a pad may be plugged in at any time\n";
 
+namespace {
+
+// A value the user gave, in quotes for a message: at most its first 32 characters.
+std::string Quoted(const std::string& value) {
+  constexpr std::size_t kShown = 32;
+  return "'" + (value.size() <= kShown ? value : value.substr(0, kShown) + "...") + "'";
+}
+
+}  // namespace
+
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
   ViewerCommandLine line;
+  // A flag takes no value; the option library would take "--low-cpu=VALUE" as a flag's
+  // value to convert, and refuse it in its own words.
+  const std::string lowCpuWithValue = "--low-cpu=";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") break;
+    if (word == "--pictures" || word == "--scale") ++i;  // its value, whatever it is
+    else if (word.rfind(lowCpuWithValue, 0) == 0) {
+      line.outcome = {CommandLineOutcome::Kind::Refused,
+                      "--low-cpu takes no value, not " + Quoted(word.substr(lowCpuWithValue.size()))};
+      return line;
+    }
+  }
   CLI::App app;
   std::string pictures, scale;
   CLI::Option* picturesOption = AddValueOption(app, "--pictures", pictures);
@@ -57,7 +80,7 @@ ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
       return line;
     }
     const auto n = WholeNumber(scale, 1, kMaxScale);
-    if (!n) return refuse("--scale takes a number from 1 to 4 or fit, not '" + scale + "'");
+    if (!n) return refuse("--scale takes a number from 1 to 4 or fit, not " + Quoted(scale));
     line.options.scale = static_cast<int>(*n);
   }
   return line;

@@ -134,6 +134,10 @@ def main():
                                  text=True).stdout
         check(all(lib in depends for lib in ("libsdl2-2.0-0", "libturbojpeg0")),
               "the package depends on SDL2 and libturbojpeg", depends.strip())
+        recommends = subprocess.run(["dpkg-deb", "-f", deb, "Recommends"], check=True, capture_output=True,
+                                    text=True).stdout
+        check("xfonts-base" in recommends, "it recommends the X core fonts that the viewer's fault box is drawn with",
+              recommends.strip())
         if "dunmarrow-worldgen" in args.program:
             check(all(lib in depends for lib in ("libfreetype6", "fonts-dejavu-core")),
                   "and, for the generator, on FreeType and the DejaVu fonts", depends.strip())

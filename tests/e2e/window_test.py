@@ -3,7 +3,11 @@
 screenshots from ImageMagick.
 
     window_test.py --viewer PATH/TO/dunmarrow [--replay PATH/TO/dunmarrow-replay] [--quick]
-                   [--pictures DIR] [--artifacts DIR] [--screenshot FILE.png]
+                   [--pictures DIR] [--artifacts DIR] [--screenshot FILE.png] [--no-core-fonts]
+
+With --no-core-fonts the X server has none of the core fonts (only its built-ins), as a
+machine without xfonts-base: the fault boxes are then the viewer's own, drawn with its
+built-in font, and must still appear and show their text.
 
 The viewer reads its pictures beside its executable (or from --pictures DIR, which the
 test then hands on to it); the test reads the same files to know what the window must
@@ -33,14 +37,16 @@ What is checked:
  10. a close request from the window manager ends it with status 0, and so does SIGTERM;
  11. without a display (DISPLAY unset, or an X server that refuses the connection) it
      prints one line and exits with status 1, showing nothing;
- 12. a missing picture: one line on stderr, a message box with the fault, no viewer
-     window, status 1 once the box is dismissed;
+ 12. a missing picture: one line on stderr, a message box with the fault, its text drawn,
+     no viewer window, status 1 once the box is dismissed;
  13. an unfit picture in a folder named by --pictures: one line on stderr naming that
      folder, a box that fits the screen, and SIGTERM ends the viewer with status 1
      within a second, the box with it;
  14. --help and --version answer on stdout with status 0; a bad option, argument or
      value is refused with one line and the usage on stderr, status 2, showing nothing;
- 15. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
+ 15. SIGTERM, SIGINT and SIGHUP while the viewer decodes slow pictures at its start end
+     it within half a second with status 1, before any window is shown;
+ 16. at --scale 2 (with --low-cpu) on a larger screen: the window is 1000 x 840 and
      centred, its shape is the rounded region doubled, skin and lamps are the replay
      tool's window image with each pixel doubled, a click on Night lights the Night
      lamp, and a drag moves the window by exactly the cursor's offset;
@@ -654,6 +660,10 @@ def picture_fault_run(report, session, args, workdir):
     try:
         box = session.find_top_level("Dunmarrow", timeout=30)
         report.check(box is not None, "a missing picture is reported in a message box")
+        if box is not None:
+            x, y, width, height = session.geometry(box)
+            shot = wait_for(lambda: dark_pixels(session.shot(), x, y, width, height) > 200 or None, 10)
+            report.check(shot is not None, "the box shows its text")
         _, err = viewer.output()
         lines = err.splitlines()
         report.check(len(lines) == 1 and "banner2.jpg" in lines[0], "and in one line on stderr", repr(err))
@@ -665,6 +675,12 @@ def picture_fault_run(report, session, args, workdir):
         report.check(status == 1, "once the box is dismissed the viewer exits with status 1", "status %s" % status)
     finally:
         viewer.stop()
+
+
+def dark_pixels(shot, x, y, width, height):
+    """How many pixels of the rectangle are dark (text on a box's light ground)."""
+    return sum(1 for row in range(y, y + height) for px in range(x, x + width)
+               if (shot.rgb(px, row) or (255, 255, 255)) < (80, 80, 80))
 
 
 def unfit_picture_run(report, session, args, workdir):
@@ -698,6 +714,55 @@ def unfit_picture_run(report, session, args, workdir):
         report.check(gone, "and the box goes with it")
     finally:
         viewer.stop()
+
+
+def slow_world(here, folder):
+    """The bundled pictures, but for a skin and two skies that take most of a second each
+    to decode: one random 8 x 8 block tiled over 8192 x 480, arithmetic-coded in 44 scans
+    of successive approximation (cjpeg, from libjpeg-turbo-progs), within the bound."""
+    os.makedirs(folder)
+    for name in PICTURE_NAMES:
+        shutil.copy2(os.path.join(here, name), folder)
+    block = bytes((i * 151 + 17) * 73 % 251 for i in range(8 * 24))
+    ppm = os.path.join(folder, "tiles.ppm")
+    with open(ppm, "wb") as out:
+        out.write(b"P6\n8192 480\n255\n")
+        out.write(b"".join(block[(y % 8) * 24:(y % 8 + 1) * 24] * 1024 for y in range(480)))
+    scans = ["0,1,2: 0 0 0 10;"] + ["0,1,2: 0 0 %d %d;" % (k + 1, k) for k in range(9, -1, -1)]
+    for c in range(3):
+        scans += ["%d: 1 63 0 10;" % c] + ["%d: 1 63 %d %d;" % (c, k + 1, k) for k in range(9, -1, -1)]
+    script = os.path.join(folder, "scans.txt")
+    with open(script, "w") as out:
+        out.write("\n".join(scans) + "\n")
+    slow = os.path.join(folder, "skyd.jpg")
+    subprocess.run(["cjpeg", "-arithmetic", "-quality", "100", "-sample", "1x1", "-scans", script, "-outfile", slow,
+                    ppm], check=True)
+    for name in ("interface.jpg", "skyn.jpg"):
+        shutil.copy2(slow, os.path.join(folder, name))
+
+
+def signals_during_start_runs(report, session, args, workdir):
+    """Each signal that asks a program to end, sent while the viewer decodes its pictures,
+    ends it within half a second with status 1."""
+    folder = os.path.join(workdir, "slow")
+    slow_world(os.path.dirname(os.path.realpath(args.viewer)), folder)
+    for sent_signal in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        name = signal.Signals(sent_signal).name
+        viewer = Viewer(args.viewer, session.env, workdir, "viewer-" + name, ["--pictures", folder])
+        try:
+            time.sleep(0.8)
+            starting = viewer.process.poll() is None and session.visible_windows(TITLE) == []
+            sent = time.monotonic()
+            viewer.process.send_signal(sent_signal)
+            status = viewer.wait_exit(timeout=20)
+            took = time.monotonic() - sent
+            report.check(starting, "the viewer is still starting when %s is sent" % name)
+            report.check(status == 1 and took < 0.5,
+                         "%s during the start ends the viewer within half a second with status 1" % name,
+                         "status %s after %.2f s" % (status, took))
+        finally:
+            viewer.stop()
+    report.check(session.visible_windows(TITLE) == [], "no viewer window was shown by those runs")
 
 
 def command_line_runs(report, session, args, workdir):
@@ -906,6 +971,8 @@ def main():
                         help="only: the window appears, shows its pictures, and Esc ends it (checks 1, 2, 3 and 9)")
     parser.add_argument("--screenshot", help="also save the window as this PNG, as it is 9 s after the start")
     parser.add_argument("--pictures", help="a folder of pictures, handed to the viewer with --pictures")
+    parser.add_argument("--no-core-fonts", action="store_true",
+                        help="an X server without core fonts: the fault boxes are the viewer's own")
     args = parser.parse_args()
     args.viewer = os.path.abspath(args.viewer)
     args.viewer_options = ["--pictures", os.path.abspath(args.pictures)] if args.pictures else []
@@ -929,8 +996,13 @@ def main():
             "skyn": Picture(os.path.join(here, "skyn.jpg")),
             "banners": [Picture(os.path.join(here, "banner1.jpg")), Picture(os.path.join(here, "banner2.jpg"))],
         }
-        session = XSession(workdir, ROOT_COLOUR)
+        session = XSession(workdir, ROOT_COLOUR, core_fonts=not args.no_core_fonts)
         print("X server %s" % session.display, flush=True)
+        if args.no_core_fonts:
+            # The fonts SDL's message box asks for.
+            fonts = subprocess.run(["xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-iso8859-1"],
+                                   env=session.env, capture_output=True, text=True).stdout.split()
+            report.check(fonts == [], "the X server has no core fonts for SDL's message box", " ".join(fonts[:3]))
         root_shot = session.shot()
         report.check(root_shot.data == bytes(ROOT_COLOUR) * (SCREEN_W * SCREEN_H),
                      "the empty screen shows the root window's colour")
@@ -940,6 +1012,7 @@ def main():
             no_display_runs(report, session, args, workdir)
             picture_fault_run(report, session, args, workdir)
             unfit_picture_run(report, session, args, workdir)
+            signals_during_start_runs(report, session, args, workdir)
             command_line_runs(report, session, args, workdir)
             scale_refused(report, session, args, workdir, 2, 1)
             scale_fit_run(report, session, args, workdir, 1, (SCREEN_W, SCREEN_H))

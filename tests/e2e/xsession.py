@@ -187,7 +187,9 @@ class _Xlib:
 
 
 class XSession:
-    def __init__(self, workdir, root_colour, size=(SCREEN_W, SCREEN_H)):
+    def __init__(self, workdir, root_colour, size=(SCREEN_W, SCREEN_H), core_fonts=True):
+        """core_fonts=False: the server has only its built-in fonts ("fixed" and the
+        cursor), as on a machine without xfonts-base."""
         need_tools("Xvfb", "xdotool", "xwininfo", "xdpyinfo", "xprop", "import", "stream", "identify")
         self.workdir = workdir
         self.root_colour = root_colour
@@ -197,7 +199,7 @@ class XSession:
         self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size,
-             "-nolisten", "tcp", "-auth", self.authority],
+             "-nolisten", "tcp", "-auth", self.authority] + ([] if core_fonts else ["-fp", "built-ins"]),
             pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)
         number = b""

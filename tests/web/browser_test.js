@@ -23,7 +23,8 @@
 //      stop the start with their one-line message; pictures whose Exif metadata asks for
 //      a turn (orientations 3, 6 and 8, on the square maps or on the other pictures) fly as
 //      the Linux replay tool flies them, unturned;
-//   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10 passes,
+//   7. test mode (on the SIMD build, which chromium validates): the flight of
+//      tests/wine/flight.txt ended by Esc draws, every 10 passes,
 //      a canvas equal to the Linux replay tool's window image at the same pass; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
 //      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
@@ -38,7 +39,9 @@
 //  11. fullscreen shows the window alone, scaled to fit; Esc and the page's button leave
 //      it and the flight goes on;
 //  12. "Save picture" downloads a PNG equal to the canvas; "Record" for 2 s a WebM clip
-//      that Chromium plays, about 2 s long.
+//      that Chromium plays, about 2 s long;
+//  13. the page loads the build made with WebAssembly SIMD where the browser validates
+//      SIMD and the plain build where it does not, and flies on either.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -519,6 +522,31 @@ describe('the page in chromium', () => {
       assert.equal(await until(() => notice(opened.page), 10000), message);
       assert.equal((await windowPlace(opened.page)).shown, false, 'no window is shown');
       await done(opened);
+    }
+  });
+});
+
+describe('the page\'s choice of program', () => {
+  test('the page loads the SIMD build where the browser validates SIMD, the plain build elsewhere', async () => {
+    // Without SIMD as a browser without it answers: WebAssembly.validate says no (the
+    // loader's check is the only caller). Either way exactly one program is fetched, no
+    // request fails, and the window flies.
+    const noSimd = () => { WebAssembly.validate = () => false; };
+    for (const [what, init, program] of [['with SIMD', null, 'dunmarrow-simd'], ['without SIMD', noSimd, 'dunmarrow']]) {
+      const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+      const page = await context.newPage();
+      const fetched = [], failed = [], problems = [];
+      page.on('request', (r) => fetched.push(path.basename(new URL(r.url()).pathname)));
+      page.on('requestfailed', (r) => failed.push(r.url()));
+      page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+      if (init) await page.addInitScript(init);
+      await page.goto(new URL('index.html', base).href);
+      assert.ok(await flyingWindow(page), `${what}: the window flies`);
+      const programs = fetched.filter((name) => /^dunmarrow(-simd)?\.(js|wasm)$/.test(name)).sort();
+      assert.deepEqual(programs, [`${program}.js`, `${program}.wasm`], `${what}: the page fetches ${program} alone`);
+      assert.deepEqual(failed, [], `${what}: no request fails`);
+      assert.deepEqual(problems, [], `${what}: no page error`);
+      await context.close();
     }
   });
 });

@@ -1,18 +1,20 @@
-// The programs built to WebAssembly, run by node, against the Linux build's: the replay
-// tool writes the same frames and states, byte for byte, and window images of the same
-// pixels, and the checks of
-// tests/wine/crosscheck.cpp find the same decoded pictures and the same singles; both
-// programs answer --help, --version and the command lines they refuse alike.
+// The programs built to WebAssembly, with SIMD and without, run by node, against the
+// Linux build's: the replay tool writes the same frames and states, byte for byte, and
+// window images of the same pixels, and the checks of tests/wine/crosscheck.cpp find the
+// same decoded pictures and the same singles; every build's programs answer --help,
+// --version and the command lines they refuse alike. The SIMD build casts the terrain
+// with its four-lane kind, the other with the plain twins.
 //
-//   DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WASM_BIN=DIR DUNMARROW_WORLDS=DIR DUNMARROW_WEB_WORK=DIR \
-//     node --test tests/web/node_frames_test.js
+//   DUNMARROW_NATIVE_BIN=DIR DUNMARROW_WASM_BIN=DIR DUNMARROW_WASM_SIMD_BIN=DIR DUNMARROW_WORLDS=DIR \
+//     DUNMARROW_WEB_WORK=DIR node --test tests/web/node_frames_test.js
 //
 // DUNMARROW_NATIVE_BIN holds the Linux build's dunmarrow-replay and dunmarrow-crosscheck
 // and the default pictures, DUNMARROW_WASM_BIN the same programs built to WebAssembly
-// (dunmarrow-replay.js, dunmarrow-crosscheck.js), DUNMARROW_WORLDS the worlds seed7/ and
+// (dunmarrow-replay.js, dunmarrow-crosscheck.js), DUNMARROW_WASM_SIMD_BIN the same built
+// with WebAssembly SIMD, DUNMARROW_WORLDS the worlds seed7/ and
 // seed7-420/ (4:2:0 colour). Under node the WebAssembly build decodes with libjpeg-turbo
 // compiled to WebAssembly (the npm package @cwasm/jpeg-turbo), the Linux build's own
-// decoder library, so both builds are given the same pictures: the default ones.
+// decoder library, so every build is given the same pictures: the default ones.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -22,7 +24,7 @@ const fs = require('fs');
 const path = require('path');
 
 const NATIVE = required('DUNMARROW_NATIVE_BIN');
-const WASM = required('DUNMARROW_WASM_BIN');
+const WASM = {wasm: required('DUNMARROW_WASM_BIN'), 'wasm-simd': required('DUNMARROW_WASM_SIMD_BIN')};
 const WORLDS = required('DUNMARROW_WORLDS');
 const WORK = required('DUNMARROW_WEB_WORK');
 const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'), 'utf8') + '400 hold esc\n';
@@ -33,7 +35,7 @@ function required(name) {
   return value;
 }
 
-const BUILDS = ['linux', 'wasm'];
+const BUILDS = ['linux', 'wasm', 'wasm-simd'];
 
 // A window image's pixels, as the Linux build's check reads them with libpng: its size
 // and a hash of its decoded RGBA rows.
@@ -45,33 +47,33 @@ function windowPixels(file) {
 function run(build, program, args) {
   const options = {encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe']};
   return build === 'linux' ? execFileSync(path.join(NATIVE, program), args, options)
-                           : execFileSync(process.execPath, [path.join(WASM, program + '.js'), ...args], options);
+                           : execFileSync(process.execPath, [path.join(WASM[build], program + '.js'), ...args], options);
 }
+
+// The same program and arguments on every build: [Linux output, the WebAssembly builds'].
+const each = (program, args) => BUILDS.map((build) => run(build, program, args));
 
 // Runs a program of one build to its end, whatever its status: [status, stdout, stderr].
 function outcome(build, program, args) {
   const [file, words] = build === 'linux' ? [path.join(NATIVE, program), args]
-                                          : [process.execPath, [path.join(WASM, program + '.js'), ...args]];
+                                          : [process.execPath, [path.join(WASM[build], program + '.js'), ...args]];
   const r = spawnSync(file, words, {encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['ignore', 'pipe', 'pipe']});
   return [r.status, r.stdout, r.stderr];
 }
 
-// The same program and arguments on both builds: [Linux output, WebAssembly output].
-const both = (program, args) => BUILDS.map((build) => run(build, program, args));
-
 const worlds = () => [['the default world', NATIVE], ['a world of seed 7', path.join(WORLDS, 'seed7')],
                       ['the same world with 4:2:0 colour', path.join(WORLDS, 'seed7-420')]];
 
-test('both builds decode the pictures to the same bytes', () => {
+test('every build decodes the pictures to the same bytes', () => {
   for (const [what, world] of worlds()) {
     const files = fs.readdirSync(world).filter((f) => f.endsWith('.jpg')).sort().map((f) => path.join(world, f));
     assert.equal(files.length, 7, `${what}: seven pictures`);
-    const [linux, wasm] = both('dunmarrow-crosscheck', ['hash', ...files]);
-    assert.equal(wasm, linux, `${what}: the hashes of the decoded pictures`);
+    const [linux, ...web] = each('dunmarrow-crosscheck', ['hash', ...files]);
+    web.forEach((hashes, b) => assert.equal(hashes, linux, `${what}, ${BUILDS[b + 1]}: the hashes of the decoded pictures`));
   }
 });
 
-test('the replay of a flight with every key and button writes the same dumps on both builds', () => {
+test('the replay of a flight with every key and button writes the same dumps on every build', () => {
   const script = path.join(WORK, 'flight.txt');
   fs.writeFileSync(script, FLIGHT);
   for (const [k, [what, world]] of worlds().entries()) {
@@ -82,21 +84,36 @@ test('the replay of a flight with every key and button writes the same dumps on 
       return run(build, 'dunmarrow-replay', ['--passes', '400', '--pictures', world, '--script', script, '--dump', dump,
                                              '--window', '--out', out[b]]);
     });
-    assert.deepEqual(said, ['ended by esc at pass 400\n', 'ended by esc at pass 400\n'], `${what}: both end by Esc`);
+    assert.deepEqual(said, BUILDS.map(() => 'ended by esc at pass 400\n'), `${what}: every build ends by Esc`);
     const names = fs.readdirSync(out[0]).sort();
-    assert.deepEqual(fs.readdirSync(out[1]).sort(), names, `${what}: the same dumps`);
     assert.ok(names.length >= 24, `${what}: frames, states and window images of every dumped pass`);
+    for (let b = 1; b < BUILDS.length; b++) {
+      assert.deepEqual(fs.readdirSync(out[b]).sort(), names, `${what}, ${BUILDS[b]}: the same dumps`);
     // Frames and states byte for byte; the window images by their decoded pixels, since
     // each build's PNG encoder lays out its file its own way.
-    const same = (n) => n.endsWith('.png')
-      ? windowPixels(path.join(out[0], n)) === windowPixels(path.join(out[1], n))
-      : fs.readFileSync(path.join(out[0], n)).equals(fs.readFileSync(path.join(out[1], n)));
-    const differing = names.filter((n) => !same(n));
-    assert.deepEqual(differing, [], `${what}: every frame and state byte for byte, every window image pixel for pixel`);
+      const same = (n) => n.endsWith('.png')
+        ? windowPixels(path.join(out[0], n)) === windowPixels(path.join(out[b], n))
+        : fs.readFileSync(path.join(out[0], n)).equals(fs.readFileSync(path.join(out[b], n)));
+      const differing = names.filter((n) => !same(n));
+      assert.deepEqual(differing, [],
+                       `${what}, ${BUILDS[b]}: every frame and state byte for byte, every window image pixel for pixel`);
+    }
   }
 });
 
-test('a missing picture stops both builds with the same line and status 1', () => {
+test('the fast cast draws its plain twins\' bytes in both WebAssembly builds', () => {
+  // tests/fast_paths_test.cpp: in the SIMD build its flights hold the one-column and the
+  // four-lane kinds to the plain twins (and a case checks that the four-lane kind is the
+  // one it runs); in the other build no fast kind runs. A failing case ends the program
+  // with status 1, which run() throws on.
+  for (const build of BUILDS.slice(1)) {
+    const said = run(build, 'dunmarrow-fast-paths', []);
+    assert.match(said, /\[  PASSED  \] \d+ tests?\./, `${build}: the cases of the fast paths pass`);
+    assert.doesNotMatch(said, /FAILED/, `${build}: no case fails`);
+  }
+});
+
+test('a missing picture stops every build with the same line and status 1', () => {
   const world = path.join(WORK, 'without-skyn');
   fs.rmSync(world, {recursive: true, force: true});
   fs.mkdirSync(world);
@@ -112,7 +129,7 @@ test('a missing picture stops both builds with the same line and status 1', () =
     }
   });
   const line = `dunmarrow-replay: cannot start: skyn.jpg (in ${world}): file not found\n`;
-  assert.deepEqual(outcomes, [[1, '', line], [1, '', line]]);
+  assert.deepEqual(outcomes, BUILDS.map(() => [1, '', line]));
 });
 
 // A JPEG that is all header (as tests/hostile_pictures_test.cpp makes them): start of
@@ -128,7 +145,35 @@ function claimingJpeg(width, height, {components = 3, precision = 8} = {}) {
   return Buffer.from(b);
 }
 
-test('both builds refuse broken and hostile pictures, in the same words where the words are the program\'s', () => {
+// An arithmetic-coded progressive frame header (SOF10) claiming 8192 x 2760 in three
+// components, then the 44 scans of successive approximation that once took 4 s to decode
+// (as tests/hostile_pictures_test.cpp makes them), `bulk` bytes of data in the last one.
+function successiveApproximation44(bulk) {
+  const b = [0xff, 0xd8, 0xff, 0xca, 0, 17, 8, 2760 >> 8, 2760 & 0xff, 8192 >> 8, 0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0];
+  const scans = Array(11).fill([[1, 2, 3], 0, 0]);
+  for (let c = 1; c <= 3; c++) for (let k = 0; k < 11; k++) scans.push([[c], 1, 63]);
+  for (const [components, first, last] of scans) {
+    b.push(0xff, 0xda, 0, 6 + 2 * components.length, components.length);
+    for (const c of components) b.push(c, 0);
+    b.push(first, last, 0, 0x12, 0x34);
+  }
+  return Buffer.concat([Buffer.from(b), Buffer.alloc(bulk, 0x55), Buffer.from([0xff, 0xd9])]);
+}
+
+test('a picture carrying 100 MB of colour profile decodes on every build to the same bytes', () => {
+  const dir = path.join(WORK, 'profile');
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.mkdirSync(dir);
+  const texture = fs.readFileSync(path.join(NATIVE, 'texture.jpg'));
+  const segment = Buffer.concat([Buffer.from([0xff, 0xe2, 0xff, 0xff]), Buffer.alloc(0xfffd, 0x20)]);
+  const file = path.join(dir, 'texture.jpg');
+  fs.writeFileSync(file, Buffer.concat([texture.subarray(0, 2), ...Array(1600).fill(segment), texture.subarray(2)]));
+  const [linux, ...web] = each('dunmarrow-crosscheck', ['hash', file]);
+  assert.doesNotMatch(linux, / fault: /);
+  for (const wasm of web) assert.equal(wasm, linux);
+});
+
+test('every build refuses broken and hostile pictures, in the same words where the words are the program\'s', () => {
   const dir = path.join(WORK, 'hostile');
   fs.rmSync(dir, {recursive: true, force: true});
   fs.mkdirSync(dir);
@@ -142,6 +187,7 @@ test('both builds refuse broken and hostile pictures, in the same words where th
     'cut.jpg': texture.subarray(0, texture.length >> 1),
     'png.jpg': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     'empty.jpg': Buffer.alloc(0),
+    'arithmetic.jpg': successiveApproximation44(11350000),
   };
   for (const [name, bytes] of Object.entries(cases)) fs.writeFileSync(path.join(dir, name), bytes);
   fs.mkdirSync(path.join(dir, 'folder.jpg'));
@@ -155,38 +201,48 @@ test('both builds refuse broken and hostile pictures, in the same words where th
       return e.status === 1 ? e.stdout.trim().split('\n') : null;
     }
   });
-  assert.ok(said[0] && said[1], 'both builds refuse pictures with status 1');
-  assert.equal(said[1].length, files.length);
-  said[1].forEach((line, i) => {
-    assert.match(line, / fault: /, `the WebAssembly build refuses ${path.basename(files[i])}`);
-    if (line.includes('damaged JPEG data: ') || said[0][i].includes('damaged JPEG data: ')) {
-      // The decoders' own reasons differ: both say the data is damaged.
-      assert.match(line, / fault: damaged JPEG data: ./);
-      assert.match(said[0][i], / fault: damaged JPEG data: ./);
-    } else {
-      assert.equal(line, said[0][i]);
+  assert.ok(said.every((lines) => lines), 'every build refuses pictures with status 1');
+  for (let b = 1; b < BUILDS.length; b++) {
+    assert.equal(said[b].length, files.length);
+    said[b].forEach((line, i) => {
+      assert.match(line, / fault: /, `the ${BUILDS[b]} build refuses ${path.basename(files[i])}`);
+      if (line.includes('damaged JPEG data: ') || said[0][i].includes('damaged JPEG data: ')) {
+        // The decoders' own reasons differ: both say the data is damaged.
+        assert.match(line, / fault: damaged JPEG data: ./);
+        assert.match(said[0][i], / fault: damaged JPEG data: ./);
+      } else {
+        assert.equal(line, said[0][i]);
+      }
+    });
+  }
+  // Refused from its headers, for the work of its arithmetic decoding, not decoded.
+  const arithmetic = files.indexOf(path.join(dir, 'arithmetic.jpg'));
+  for (const lines of said) {
+    assert.match(lines[arithmetic], /in 44 scans of \d+ bytes, more work to decode than the viewer accepts/);
+  }
+});
+
+test('the cosines and sines the program takes round to the same singles on every build', (t) => {
+  // Per angle: what, n, cosine and sine as doubles, then as singles (the caster steps by
+  // the singles; the wave table and the banner's weight take the sine as a double).
+  const [linux, ...web] = each('dunmarrow-crosscheck', ['trig', '0', '400000']).map((text) => text.trim().split('\n'));
+  web.forEach((wasm, w) => {
+    const build = BUILDS[w + 1];
+    assert.equal(wasm.length, linux.length);
+    const doublesApart = {};
+    let singlesApart = 0;
+    for (let i = 0; i < linux.length; i++) {
+      const a = linux[i].split(' '), b = wasm[i].split(' ');
+      if (a[2] !== b[2] || a[3] !== b[3]) doublesApart[a[0]] = (doublesApart[a[0]] || 0) + 1;
+      if (a[4] !== b[4] || a[5] !== b[5]) singlesApart += 1;
     }
+    t.diagnostic(`${build}: of ${linux.length} angles, last bits apart in the doubles: ` +
+                 `${Object.entries(doublesApart).map(([k, n]) => `${k} ${n}`).join(', ') || 'none'}`);
+    assert.equal(singlesApart, 0, `${build}: no angle whose single-precision cosine or sine differs`);
   });
 });
 
-test('the cosines and sines the program takes round to the same singles on both builds', (t) => {
-  // Per angle: what, n, cosine and sine as doubles, then as singles (the caster steps by
-  // the singles; the wave table and the banner's weight take the sine as a double).
-  const [linux, wasm] = both('dunmarrow-crosscheck', ['trig', '0', '400000']).map((text) => text.trim().split('\n'));
-  assert.equal(wasm.length, linux.length);
-  const doublesApart = {};
-  let singlesApart = 0;
-  for (let i = 0; i < linux.length; i++) {
-    const a = linux[i].split(' '), b = wasm[i].split(' ');
-    if (a[2] !== b[2] || a[3] !== b[3]) doublesApart[a[0]] = (doublesApart[a[0]] || 0) + 1;
-    if (a[4] !== b[4] || a[5] !== b[5]) singlesApart += 1;
-  }
-  t.diagnostic(`of ${linux.length} angles, last bits apart in the doubles: ` +
-               `${Object.entries(doublesApart).map(([k, n]) => `${k} ${n}`).join(', ') || 'none'}`);
-  assert.equal(singlesApart, 0, 'no angle whose single-precision cosine or sine differs');
-});
-
-test('both builds answer help, version and refusals in the same words with the same status', () => {
+test('every build answers help, version and refusals in the same words with the same status', () => {
   const absent = path.join(WORK, 'absent-script.txt');
   const cases = {
     'dunmarrow-replay': [['--help'], ['-h'], ['--version'], ['--version', '--passes', '0'], [], ['--bogus'],
@@ -197,10 +253,10 @@ test('both builds answer help, version and refusals in the same words with the s
   };
   for (const [program, list] of Object.entries(cases)) {
     for (const args of list) {
-      const [linux, wasm] = BUILDS.map((build) => outcome(build, program, args));
+      const [linux, ...web] = BUILDS.map((build) => outcome(build, program, args));
       const what = `${program} ${args.join(' ')}`;
       assert.notEqual(linux[0], 1, `${what}: the Linux build answers with 0 or 2`);
-      assert.deepEqual(wasm, linux, `${what}: the WebAssembly build's status, standard output and error`);
+      web.forEach((wasm, w) => assert.deepEqual(wasm, linux, `${what}: the ${BUILDS[w + 1]} build's status, standard output and error`));
     }
   }
 });

@@ -197,7 +197,8 @@ TEST(Decoder, NamesWhatIsWrongWithTheFile) {
     const char* fault;
   };
   std::vector<Case> cases = {{good.Path() + ".absent", false, "file not found"},
-                             {good.Path() + "/inside.jpg", false, "file not found"},
+                             {good.Path() + "/inside.jpg", false, "its folder is not a folder"},
+                             {good.Path() + ".absent/inside.jpg", false, "folder not found"},
                              {folder.string(), false, "not a file"},
                              {good.Path(), true, ""}};
 #if !defined(_WIN32)

@@ -32,6 +32,10 @@ std::string FileFaultText(const FileContents& file) {
       return {};
     case FileContents::Fault::NotFound:
       return "file not found";
+    case FileContents::Fault::FolderNotFound:
+      return "folder not found";
+    case FileContents::Fault::NotAFolder:
+      return "its folder is not a folder";
     case FileContents::Fault::NotAFile:
       return "not a file";
     case FileContents::Fault::TooLarge:
@@ -70,16 +74,33 @@ FileContents SystemFault(DWORD error) {
   }
 }
 
+// A file that is not there: whether its folder is, and is a folder.
+FileContents Missing(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos || separator == 0) return Fault(FileContents::Fault::NotFound);
+  const DWORD folder = GetFileAttributesW(win32::Wide(path.substr(0, separator)).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES) return Fault(FileContents::Fault::FolderNotFound);
+  if (!(folder & FILE_ATTRIBUTE_DIRECTORY)) return Fault(FileContents::Fault::NotAFolder);
+  return Fault(FileContents::Fault::NotFound);
+}
+
+FileContents SystemFaultAt(const std::string& path, DWORD error) {
+  FileContents f = SystemFault(error);
+  return f.fault == FileContents::Fault::NotFound || error == ERROR_DIRECTORY ? Missing(path) : f;
+}
+
 }  // namespace
 
 FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   const std::wstring wide = win32::Wide(path);
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return SystemFault(GetLastError());
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) {
+    return SystemFaultAt(path, GetLastError());
+  }
   if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fault(FileContents::Fault::NotAFile);
   const HANDLE file =
       CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return SystemFault(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return SystemFaultAt(path, GetLastError());
   struct Closer {
     HANDLE h;
     ~Closer() { CloseHandle(h); }
@@ -123,12 +144,25 @@ FileContents SystemFault(int error) {
   }
 }
 
+// A file that is not there: whether its folder is, and is a folder.
+FileContents Missing(const std::string& path) {
+  const std::size_t separator = path.rfind('/');
+  if (separator == std::string::npos || separator == 0) return Fault(FileContents::Fault::NotFound);
+  struct stat folder {};
+  if (::stat(path.substr(0, separator).c_str(), &folder) != 0) return Fault(FileContents::Fault::FolderNotFound);
+  if (!S_ISDIR(folder.st_mode)) return Fault(FileContents::Fault::NotAFolder);
+  return Fault(FileContents::Fault::NotFound);
+}
+
 }  // namespace
 
 FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   // Non-blocking, so that opening a FIFO does not wait for a writer; it is then refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return SystemFault(errno);
+  if (fd < 0) {
+    const int error = errno;
+    return error == ENOENT || error == ENOTDIR ? Missing(path) : SystemFault(error);
+  }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }

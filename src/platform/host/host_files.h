@@ -13,7 +13,9 @@ namespace dunmarrow {
 struct FileContents {
   enum class Fault : std::uint8_t {
     None,
-    NotFound,   // nothing by that name, or a folder on the way is missing
+    NotFound,   // nothing by that name in its folder
+    FolderNotFound,  // the folder it would lie in is missing
+    NotAFolder,      // the folder it would lie in is a file, a pipe or a device
     NotAFile,   // a folder, a device, a pipe: anything but a regular file
     TooLarge,   // larger than the bound; nothing was read
     CannotRead  // there, but the system would not open or read it: `reason` says why
@@ -28,8 +30,8 @@ struct FileContents {
 // bound even when the file grows meanwhile.
 FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
-// The fault in words for a message: "file not found", "not a file", "file too large",
-// "file cannot be read: permission denied".
+// The fault in words for a message: "file not found", "folder not found", "its folder is
+// not a folder", "not a file", "file too large", "file cannot be read: permission denied".
 std::string FileFaultText(const FileContents& file);
 
 }  // namespace dunmarrow

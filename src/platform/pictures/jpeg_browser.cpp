@@ -14,7 +14,8 @@
 // Either way the program checks the file and its markers first, with the same checks
 // and the same words as the other decoders (RefuseBeforeDecoding), and hands the decoder
 // only pictures it accepts; the decoder's red-green-blue-alpha rows come back top-down and are turned
-// into the bottom-up blue-green-red layout of picture_decoder.h here.
+// into the bottom-up blue-green-red layout of picture_decoder.h as they are copied into
+// the program's memory.
 //
 // Files: a page may read them itself (Module.dunmarrowReadPicture: the files a user
 // dropped on it); otherwise a browser fetches the path as an address relative to the
@@ -41,12 +42,18 @@ namespace {
 EM_JS(int, UnderNode, (), { return ENVIRONMENT_IS_NODE ? 1 : 0; });
 
 // Reads the file: its length, with the bytes kept for TakeBytes; or -1 not found, -2 not
-// a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes.
+// a file, -3 unreadable, -4 empty, -5 larger than `limit` bytes, -6 its folder not found,
+// -7 its folder not a folder.
 EM_JS(int, ReadPictureFileNow, (const char* pathText, int limit), {
   const path = UTF8ToString(pathText);
   const fs = require("fs");
   let stat;
-  try { stat = fs.statSync(path); } catch (e) { return e.code === "ENOENT" || e.code === "ENOTDIR" ? -1 : -3; }
+  try { stat = fs.statSync(path); } catch (e) {
+    if (e.code !== "ENOENT" && e.code !== "ENOTDIR") return -3;
+    const folder = require("path").dirname(path);
+    if (folder === path || folder === ".") return -1;
+    try { return fs.statSync(folder).isDirectory() ? -1 : -7; } catch (e2) { return -6; }
+  }
   if (!stat.isFile()) return -2;
   if (stat.size === 0) return -4;
   if (stat.size > limit) return -5;
@@ -75,7 +82,7 @@ EM_ASYNC_JS(int, ReadPictureFileInBrowser, (const char* pathText, int limit), {
 });
 
 // Decodes the JPEG bytes at data: the width, with the height and the top-down RGBA rows
-// kept for TakeBytes; or -1, with the decoder's words for the fault kept for TakeFault.
+// kept for TakeRowsAsBgr; or -1, with the decoder's words for the fault kept for TakeFault.
 EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
   let decoder;
   try { decoder = require("@cwasm/jpeg-turbo"); } catch (e) {
@@ -119,6 +126,24 @@ EM_JS(void, TakeBytes, (std::uint8_t* into), {
   Module.dunmarrowPending = null;
 });
 
+// Writes the top-down RGBA rows the last decode kept into `into` as bottom-up
+// blue-green-red rows, the layout of picture_decoder.h, and lets go of them: the program's
+// memory holds the picture once, in its final layout, never its RGBA rows beside it.
+EM_JS(void, TakeRowsAsBgr, (std::uint8_t* into, int width, int height), {
+  const rgba = Module.dunmarrowPending;
+  Module.dunmarrowPending = null;
+  const rowBytes = 3 * width;
+  for (let r = 0; r < height; r++) {
+    let from = (height - 1 - r) * 4 * width;
+    let to = into + r * rowBytes;
+    for (let x = 0; x < width; x++, from += 4, to += 3) {
+      HEAPU8[to] = rgba[from + 2];
+      HEAPU8[to + 1] = rgba[from + 1];
+      HEAPU8[to + 2] = rgba[from];
+    }
+  }
+});
+
 EM_JS(void, TakeFault, (char* into, int capacity), {
   stringToUTF8(String(Module.dunmarrowFault), into, capacity);
   Module.dunmarrowFault = null;
@@ -149,22 +174,11 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
     TakeBytes(nullptr);
     return DecodeFault(std::string("damaged JPEG data: ") + kOtherSizeThanHeader);
   }
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(4 * width * height));
-  TakeBytes(rgba.data());
-
   DecodeResult result;
   result.picture.width = claims.width;
   result.picture.height = claims.height;
   result.picture.bgr.resize(static_cast<std::size_t>(3 * width * height));
-  for (std::int32_t r = 0; r < claims.height; ++r) {
-    const std::uint8_t* from = rgba.data() + static_cast<std::size_t>(claims.height - 1 - r) * 4 * width;
-    std::uint8_t* to = result.picture.bgr.data() + result.picture.Offset(0, r);
-    for (std::int32_t x = 0; x < claims.width; ++x, from += 4, to += 3) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-    }
-  }
+  TakeRowsAsBgr(result.picture.bgr.data(), claims.width, claims.height);
   result.ok = true;
   return result;
 }
@@ -184,6 +198,10 @@ DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits
       case -5:
         // No picture the viewer accepts takes a file larger than its decoded size.
         return DecodeFault("file too large for a picture");
+      case -6:
+        return DecodeFault("folder not found");
+      case -7:
+        return DecodeFault("its folder is not a folder");
       default:
         return DecodeFault("file cannot be read");
     }

@@ -1,5 +1,6 @@
 // What both JPEG decoders share: how a picture file is read, what they refuse and how
 // they say it, and what they read of the markers before a library decodes anything.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,52 @@ void NoteDamage(MarkerReading& m, const char* what) {
   if (m.damage.empty()) m.damage = what;
 }
 
+bool ArithmeticFrame(std::uint8_t marker) { return FrameMarker(marker) && (marker & 0x08) != 0; }
+
+// The frame's components as its header lists them: identifier and blocks in a unit.
+struct FrameComponents {
+  int count = 0;
+  std::uint8_t id[256] = {};
+  std::uint8_t across[256] = {}, down[256] = {};  // sampling factors, at least 1
+  int widest = 1, tallest = 1;                    // the largest factors: a unit's size in blocks
+
+  void Read(const std::uint8_t* segment, std::size_t available, int components) {
+    for (int c = 0; c < components && 3 * static_cast<std::size_t>(c) + 3 <= available; ++c, ++count) {
+      id[c] = segment[3 * c];
+      across[c] = static_cast<std::uint8_t>(std::max(1, segment[3 * c + 1] >> 4));
+      down[c] = static_cast<std::uint8_t>(std::max(1, segment[3 * c + 1] & 0x0F));
+      widest = std::max<int>(widest, across[c]);
+      tallest = std::max<int>(tallest, down[c]);
+    }
+  }
+  // Blocks of the component with identifier `which` in one unit of the frame.
+  std::uint64_t BlocksInUnit(std::uint8_t which) const {
+    for (int c = 0; c < count; ++c) {
+      if (id[c] == which) return static_cast<std::uint64_t>(across[c]) * down[c];
+    }
+    return static_cast<std::uint64_t>(widest) * static_cast<std::uint64_t>(tallest);
+  }
+};
+
+// The coefficient slots of one scan, whose header (after its length) is `segment`.
+std::uint64_t ScanSlots(const std::uint8_t* segment, std::size_t available, const MarkerReading& m,
+                        const FrameComponents& frame) {
+  if (available < 1) return 0;
+  const std::size_t named = segment[0];
+  if (available < 1 + 2 * named + 2) return 0;
+  const int first = segment[1 + 2 * named];
+  const int last = std::min(63, static_cast<int>(segment[2 + 2 * named]));
+  if (last < first) return 0;
+  const auto units = [](int pixels, int blocks) {
+    const std::uint64_t side = 8 * static_cast<std::uint64_t>(blocks);
+    return (static_cast<std::uint64_t>(pixels) + side - 1) / side;
+  };
+  const std::uint64_t frameUnits = units(m.width, frame.widest) * units(m.height, frame.tallest);
+  std::uint64_t slots = 0;
+  for (std::size_t c = 0; c < named; ++c) slots += frameUnits * frame.BlocksInUnit(segment[1 + 2 * c]);
+  return slots * static_cast<std::uint64_t>(last - first + 1);
+}
+
 }  // namespace
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +92,7 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
   }
   std::size_t i = 2;
   bool inScan = false;  // within a scan's entropy-coded data
+  FrameComponents frame;
   while (i < size) {
     if (data[i] != 0xFF) {
       // Entropy-coded data runs on to the next marker; anywhere else a byte that begins
@@ -91,9 +139,15 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
       m.width = data[i + 5] << 8 | data[i + 6];
       m.components = data[i + 7];
       m.sequentialHuffman = marker == 0xC0 || marker == 0xC1;
+      m.arithmetic = ArithmeticFrame(marker);
+      frame.Read(data + i + 8, std::min(length, size - i) - 8, m.components);
     }
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) m.metadataBytes += 2 + std::min(length, size - i);
     if (marker == 0xDA) {
       ++m.scans;
+      if (m.frame == MarkerReading::Frame::Found) {
+        m.coefficientSlots += ScanSlots(data + i + 2, std::min(length, size - i) - 2, m, frame);
+      }
       if (m.frame == MarkerReading::Frame::None) m.frame = MarkerReading::Frame::AfterScan;
     }
     if (marker == 0xE1 && length >= 6 && i + 6 <= size && std::memcmp(data + i + 2, "Exif", 4) == 0) {
@@ -108,8 +162,11 @@ MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size) {
 std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(markers.width) * static_cast<std::uint64_t>(markers.height);
   const std::uint64_t perPixel = markers.sequentialHuffman ? 12 : 30;
-  const std::uint64_t perByte = markers.sequentialHuffman ? 28 : 72;
-  return pixels * (perPixel + static_cast<std::uint64_t>(markers.scans)) + fileBytes * perByte;
+  const std::uint64_t perByte = markers.sequentialHuffman ? 28 : markers.arithmetic ? 400 : 72;
+  const std::uint64_t perSlot = markers.arithmetic ? 10 : 0;
+  const std::uint64_t coded = fileBytes - std::min(fileBytes, markers.metadataBytes);
+  return pixels * (perPixel + static_cast<std::uint64_t>(markers.scans)) + coded * perByte +
+         markers.coefficientSlots * perSlot;
 }
 
 std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::size_t size,
@@ -162,9 +219,9 @@ std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::
   }
   if (DecodeWork(m, size) > kMaxDecodeWork) {
     std::snprintf(text, sizeof text,
-                  "picture is %llu x %llu in %d scans of %llu bytes, more work to decode than the viewer accepts "
+                  "picture is %llu x %llu in %d %s of %llu bytes, more work to decode than the viewer accepts "
                   "(about a second)",
-                  width, height, m.scans, static_cast<unsigned long long>(size));
+                  width, height, m.scans, m.scans == 1 ? "scan" : "scans", static_cast<unsigned long long>(size));
     return DecodeFault(text);
   }
   return std::nullopt;

@@ -44,12 +44,21 @@ inline constexpr int kMaxScans = 500;
 // The work of decoding a picture, as the header and the file's size tell it before
 // anything is decoded, in units that cost about the same in every kind of picture:
 //   sequential Huffman (baseline) pictures:  pixels x (12 + scans) + bytes x 28
-//   progressive or arithmetic-coded ones:    pixels x (30 + scans) + bytes x 72
+//   progressive Huffman ones:                pixels x (30 + scans) + bytes x 72
+//   arithmetic-coded ones (sequential or     pixels x (30 + scans) + bytes x 400
+//   progressive):                              + coefficient slots x 10
 // Every pixel is transformed and converted once (at a higher cost when the coefficients
 // of a progressive picture are kept whole) and visited again by every scan; every byte
-// of entropy-coded data is decoded. With libjpeg-turbo on one core of an AMD EPYC machine
-// a unit took 0.33 to 0.43 ns in every kind of picture measured, so the bound is about a
-// second (docs/reliability.md gives the figures).
+// of entropy-coded data is decoded (the bytes of metadata segments, APPn and COM, which
+// the decoders skip, are not counted). An arithmetic decoder takes a decision for each
+// coefficient of a scan's band up to the band's end of block, at a cost that the data's
+// size does not show (a decision it can predict costs next to no data), so it is charged
+// for every coefficient slot its scans cover (each component's blocks, padded to whole
+// units of the frame, times the coefficients of the band) as well as for its data,
+// which decodes several times slower a byte than Huffman-coded data. With libjpeg-turbo
+// on one core of an AMD EPYC machine a unit took 0.17 to 0.43 ns in every kind of
+// picture measured, so the bound is about a second (docs/reliability.md gives the
+// figures).
 inline constexpr std::uint64_t kMaxDecodeWork = 2'500'000'000ull;
 
 struct DecodeResult {
@@ -77,7 +86,14 @@ struct MarkerReading {
   enum class Frame { None, Found, Cut, AfterScan } frame = Frame::None;
   int width = 0, height = 0, components = 0, precision = 0;
   bool sequentialHuffman = false;  // a baseline or extended sequential Huffman frame (SOF0, SOF1)
+  bool arithmetic = false;         // an arithmetic-coded frame (SOF9 to SOF11, SOF13 to SOF15)
   int scans = 0;                   // start-of-scan markers
+  // The coefficient slots of all scans: for each component a scan names, the frame's
+  // units (rounded up) times that component's blocks in a unit, times the coefficients
+  // from the scan's first to its last (a scan naming a component the frame lacks counts
+  // the frame's largest unit).
+  std::uint64_t coefficientSlots = 0;
+  std::uint64_t metadataBytes = 0;  // the APPn and COM segments, markers included
   bool endMarker = false;
   std::string damage;  // what breaks the layout above, in words; empty when nothing
   // Where the marker code (the byte after 0xFF) of each APP1 segment that begins "Exif"
@@ -87,7 +103,8 @@ struct MarkerReading {
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);
 
-// The work of decoding (see kMaxDecodeWork) a file of `fileBytes` whose markers read so.
+// The work of decoding (see kMaxDecodeWork) a file of `fileBytes` whose markers read so;
+// its metadata segments are not counted.
 std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes);
 
 // What both decoders refuse before handing the bytes to a library: not a JPEG, no frame or

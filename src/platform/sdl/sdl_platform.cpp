@@ -20,6 +20,7 @@
 
 #include "base/program_icon.h"
 #include "platform/pictures/kept_picture.h"
+#include "platform/sdl/fault_box.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -343,7 +344,11 @@ void SdlPlatform::ShowStartupFault(const std::string& text) {
     EndChildren();
     _exit(1);
   }).detach();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr);
+  // SDL's box is drawn with the X server's core fonts; where it has none, the box is
+  // drawn with the program's own font instead.
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dunmarrow", text.c_str(), nullptr) != 0) {
+    ShowFaultBoxWithOwnFont(text);
+  }
 }
 
 std::uint32_t SdlPlatform::Clock() { return SDL_GetTicks(); }

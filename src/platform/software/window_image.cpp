@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/pictures/png_file.h"
@@ -9,6 +10,8 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 #define DUNMARROW_SSSE3 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace dunmarrow {
@@ -23,16 +26,106 @@ void SwapRedBluePlain(const std::uint8_t* from, std::uint8_t* to, std::size_t pi
 }
 
 #if defined(DUNMARROW_SSSE3)
-// Five pixels a shuffle: each sixteen bytes read give fifteen written (the sixteenth is
-// written over by the next five), so the vector part stops while six pixels remain.
+// Sixteen pixels, 48 bytes, at a time, in three stores that do not overlap. Byte p of the
+// output takes byte p + 2 of the input where p is a pixel's first byte (p mod 3 = 0),
+// byte p where it is the middle one, and byte p - 2 where it is the last; so each sixteen
+// output bytes are their own sixteen input bytes, the same shifted on by two (from the
+// next sixteen) and shifted back by two (from the sixteen before), each masked to the
+// bytes it gives. The first sixteen take nothing from before the 48 bytes, the last
+// nothing from after them, so the reads stay within the 48.
 __attribute__((target("ssse3"))) void SwapRedBlueSsse3(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  // Which bytes of the k-th sixteen of a 48 take from two on (next), from themselves
+  // (same) and from two back (back): the output byte 16k + j by (16k + j) mod 3.
+  __m128i next[3], same[3], back[3];
+  for (int k = 0; k < 3; ++k) {
+    alignas(16) std::uint8_t n[16], s[16], b[16];
+    for (int j = 0; j < 16; ++j) {
+      const int role = (16 * k + j) % 3;
+      n[j] = role == 0 ? 0xFF : 0;
+      s[j] = role == 1 ? 0xFF : 0;
+      b[j] = role == 2 ? 0xFF : 0;
+    }
+    next[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(n));
+    same[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
+    back[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+  }
   std::size_t i = 0;
-  for (; i + 6 <= pixels; i += 5, from += 15, to += 15) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), order));
+  for (; i + 16 <= pixels; i += 16, from += 48, to += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i out0 =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_alignr_epi8(b, a, 2), next[0]), _mm_and_si128(a, same[0])),
+                     _mm_and_si128(_mm_slli_si128(a, 2), back[0]));
+    const __m128i out1 =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_alignr_epi8(c, b, 2), next[1]), _mm_and_si128(b, same[1])),
+                     _mm_and_si128(_mm_alignr_epi8(b, a, 14), back[1]));
+    const __m128i out2 =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(c, 2), next[2]), _mm_and_si128(c, same[2])),
+                     _mm_and_si128(_mm_alignr_epi8(c, b, 14), back[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), out0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), out1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), out2);
   }
   SwapRedBluePlain(from, to, pixels - i);
+}
+
+// Output byte p of a swap, by the rule above.
+inline void SwapByte(const std::uint8_t* from, std::uint8_t* to, std::size_t p) {
+  const std::size_t role = p % 3;
+  to[p] = from[role == 0 ? p + 2 : role == 1 ? p : p - 2];
+}
+
+// Thirty-two output bytes at a time, at any byte: the input at the same place, two on and
+// two back, read unaligned and blended by the roles of the bytes, which depend on where a
+// block starts modulo 3 (its phase). Three blocks, 96 bytes, make a round of the phases.
+// Byte by byte for the first two bytes, before the first block, whose read two back must
+// not pass the start, and for the last two, whose read two on would pass the end. After
+// the first block the blocks start where the output is 32-byte aligned, so no store
+// straddles two cache lines; that block and the last may overlap their neighbours (they
+// write the same bytes again).
+struct SwapMasks {
+  __m256i next, back;
+};
+__attribute__((target("avx2"))) inline SwapMasks SwapMasksOfPhase(int q) {
+  alignas(32) std::uint8_t n[32], b[32];
+  for (int j = 0; j < 32; ++j) {
+    n[j] = (q + j) % 3 == 0 ? 0xFF : 0;
+    b[j] = (q + j) % 3 == 2 ? 0xFF : 0;
+  }
+  return SwapMasks{_mm256_load_si256(reinterpret_cast<const __m256i*>(n)),
+                   _mm256_load_si256(reinterpret_cast<const __m256i*>(b))};
+}
+__attribute__((target("avx2"), always_inline)) inline void SwapBlock(const std::uint8_t* from, std::uint8_t* to,
+                                                                     std::size_t p, const SwapMasks& m) {
+  const __m256i same = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + p));
+  const __m256i on = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + p + 2));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + p - 2));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + p),
+                      _mm256_blendv_epi8(_mm256_blendv_epi8(same, on, m.next), before, m.back));
+}
+__attribute__((target("avx2"))) void SwapRedBlueAvx2(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  const std::size_t bytes = 3 * pixels;
+  if (bytes < 2 + 32 + 34) {
+    SwapRedBluePlain(from, to, pixels);
+    return;
+  }
+  const SwapMasks phase[3] = {SwapMasksOfPhase(0), SwapMasksOfPhase(1), SwapMasksOfPhase(2)};
+  SwapByte(from, to, 0);
+  SwapByte(from, to, 1);
+  SwapBlock(from, to, 2, phase[2]);  // bytes 2 to 33
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(to);
+  std::size_t p = static_cast<std::size_t>(((start + 34) & ~std::uintptr_t{31}) - start);  // 3 to 34
+  const SwapMasks round[3] = {phase[p % 3], phase[(p + 32) % 3], phase[(p + 64) % 3]};
+  for (; p + 96 + 2 <= bytes; p += 96) {
+    SwapBlock(from, to, p, round[0]);
+    SwapBlock(from, to, p + 32, round[1]);
+    SwapBlock(from, to, p + 64, round[2]);
+  }
+  for (; p + 32 + 2 <= bytes; p += 32) SwapBlock(from, to, p, phase[p % 3]);
+  if (p + 2 < bytes) SwapBlock(from, to, bytes - 34, phase[(bytes - 34) % 3]);
+  SwapByte(from, to, bytes - 2);
+  SwapByte(from, to, bytes - 1);
 }
 #endif
 
@@ -72,6 +165,10 @@ bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -89,14 +186,36 @@ void WindowImage::RgbaRow(Long y, std::uint8_t* out) const {
   RgbaRowPlain(from, out, width_, span.first, span.last);
 }
 
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD: five pixels a shuffle, each sixteen bytes read giving fifteen written
+// (the sixteenth is written over by the next five), so the vector part stops while six
+// pixels remain.
+static void SwapRedBlueSimd128(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  std::size_t i = 0;
+  for (; i + 6 <= pixels; i += 5, from += 15, to += 15) {
+    const v128_t v = wasm_v128_load(from);
+    wasm_v128_store(to, wasm_i8x16_shuffle(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15));
+  }
+  SwapRedBluePlain(from, to, pixels - i);
+}
+#endif
+
 void SwapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+#if defined(__wasm_simd128__)
+  SwapRedBlueSimd128(from, to, pixels);
+#else
 #if defined(DUNMARROW_SSSE3)
+  if (HasAvx2()) {
+    SwapRedBlueAvx2(from, to, pixels);
+    return;
+  }
   if (HasSsse3()) {
     SwapRedBlueSsse3(from, to, pixels);
     return;
   }
 #endif
   SwapRedBluePlain(from, to, pixels);
+#endif
 }
 
 void WindowImage::Resize(std::int32_t width, std::int32_t height) {
