@@ -41,7 +41,7 @@ int HandOverToTerrain(const char* program, char** argv) {
 #if defined(_WIN32) || defined(__EMSCRIPTEN__)
   (void)argv;
   std::fprintf(stderr, "%s: --heights needs the terrain import, which this build does not have (it comes with the "
-               "Linux packages: dunmarrow-terrain)\n", program);
+               "Linux packages: %s)\n", program, kTerrainProgram);
   return 1;
 #else
   const FolderLookup own = ExecutableFolder();
