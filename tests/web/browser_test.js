@@ -958,6 +958,7 @@ describe('worlds made on the page', () => {
     for (const name of PICTURES) {
       assert.ok(made.get(name).equals(fs.readFileSync(path.join(world, name))), `${name} is the Linux generator's`);
     }
+    await page.click('#worlds summary');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-world')]);
     assert.equal(download.suggestedFilename(), 'dunmarrow-world-7-256.zip');
     const zipped = storedFiles(fs.readFileSync(await download.path()));
@@ -966,11 +967,12 @@ describe('worlds made on the page', () => {
     await done(run);
   });
 
-  test('"New world" puts its world in the address and flies it; "Default world" goes back; bad addresses get a line',
+  test('"New world" makes its world, puts it in the address and flies it; "Default world" goes back; bad addresses get a line',
        async () => {
     const run = await open('index.html');
     const {page} = run;
     await flyingWindow(page);
+    await page.click('#worlds summary');
     await page.fill('#world-seed', '11');
     await page.selectOption('#world-size', '64');
     await page.click('#new-world');

@@ -632,6 +632,8 @@
 
   // ---- Worlds made on the page (dunmarrow-worlds.js) ----------------------------------------
   const worldNote = document.getElementById('world-note');
+  // Opening or closing "New world" changes the header's height: the window is placed again.
+  document.getElementById('worlds').addEventListener('toggle', () => { if (!canvas.hidden) showCentred(); });
   window.dunmarrowPage = {
     // Flies the pictures of a Map from lower-case name to Blob, as if they were dropped.
     flyWorld(files) {

@@ -2,7 +2,7 @@
 // Worker (dunmarrow-worldgen-worker.js), carried by the page's address, flown at once,
 // and saved as one zip of the seven pictures for the desktop viewers.
 //
-//   - "New world" takes the seed and the size and puts them in the address
+//   - "New world" opens on a seed and a size; "Make it" puts them in the address
 //     (#seed=S&size=N); a change of the address, and an address that carries a world
 //     when the page opens, makes that world and flies it. "Default world" takes the world
 //     out of the address and flies the pictures beside the page again.
