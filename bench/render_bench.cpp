@@ -240,7 +240,8 @@ void DecodeOnly(benchmark::State& state) {
   const std::string folder = LoadFolder();
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
-      const DecodeResult r = DecodeJpegFile(PicturePath(folder, static_cast<PictureRole>(role)));
+      const DecodeResult r =
+          DecodeJpegFile(HostPathInFolder(folder, PictureFileFor(static_cast<PictureRole>(role)).literal));
       if (!r.ok) {
         state.SkipWithError("the default pictures are not beside the benchmark");
         return;

@@ -19,14 +19,16 @@
 #include "platform/pictures/picture_decoder.h"
 #include "replay/replay_run.h"
 #include "shell/lifecycle.h"
-#include "wine/baseline_jpeg.h"
+#include "fixtures/baseline_jpeg.h"
 
 namespace dunmarrow {
 namespace {
 
 using testing::ReadBytes;
+using testing::RgbPicture;
 using testing::WorldFolder;
 using testing::WriteBytes;
+using testing::WriteJpeg;
 
 // A JPEG that is all header: start of image, a frame header (SOF0, or the marker given)
 // claiming width x height, a start of scan, two bytes of data and the end of image.
@@ -326,34 +328,53 @@ TEST(HostilePictures, TheArithmeticCodedPictureOf44ScansIsRefusedFromItsHeaders)
 }
 #endif
 
-TEST(HostilePictures, EachRoleRefusesASizeItCannotUseBeforeDecoding) {
-  // Headers alone, with no picture data to decode: had the loader decoded them, it would
-  // have said they are damaged. The fault is the one a decoded picture of that size gets.
+TEST(HostilePictures, EachRoleRefusesASizeItCannotUse) {
+  // Each size is written as a whole picture, or as a header alone with no picture data
+  // to decode, or both. A header alone is refused before decoding: had the loader decoded
+  // it, it would have said it is damaged. Either way the fault is the same one line.
+  enum Written { kWhole = 1, kHeader = 2, kBoth = kWhole | kHeader };
   struct Case {
     const char* file;
     int width, height;
+    Written written;  // a header alone only where the size lies outside all the role allows
     const char* fault;
   };
   const Case cases[] = {
-      {"altitude.jpg", 9000, 9000,
+      {"altitude.jpg", 24, 16, kWhole,
+       "height map is 24 x 16; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 24, 24, kWhole,
+       "height map is 24 x 24; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 2, 2, kBoth, "height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
+      {"altitude.jpg", 9000, 9000, kHeader,
        "height map is 9000 x 9000; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 16384, 2048,
+      {"altitude.jpg", 16384, 2048, kHeader,
        "height map is 16384 x 2048; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 2, 2, "height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
-      {"texture.jpg", 1024, 1024, "colour map is 1024 x 1024; it must be the same size as the height map, 16 x 16"},
-      {"skyn.jpg", 959, 300, "night sky is 959 x 300; it must be at least 960 x 300"},
-      {"skyd.jpg", 16384, 299, "day sky is 16384 x 299; it must be at least 960 x 300"},
-      {"banner1.jpg", 364, 58, "first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
-      {"banner2.jpg", 360, 57, "second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
+      {"texture.jpg", 32, 32, kBoth, "colour map is 32 x 32; it must be the same size as the height map, 16 x 16"},
+      {"texture.jpg", 1024, 1024, kHeader,
+       "colour map is 1024 x 1024; it must be the same size as the height map, 16 x 16"},
+      {"skyn.jpg", 959, 300, kBoth, "night sky is 959 x 300; it must be at least 960 x 300"},
+      {"skyd.jpg", 960, 299, kBoth, "day sky is 960 x 299; it must be at least 960 x 300"},
+      {"skyd.jpg", 16384, 299, kHeader, "day sky is 16384 x 299; it must be at least 960 x 300"},
+      {"banner1.jpg", 364, 58, kBoth, "first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
+      {"banner2.jpg", 360, 57, kBoth,
+       "second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
   };
   for (const Case& c : cases) {
-    WorldFolder world(16);
-    WriteBytes(world.File(c.file), ClaimingJpeg(c.width, c.height));
-    HeadlessPlatform platform(world.Path());
-    Viewer viewer(platform);
-    const auto fault = Form_Load(viewer);
-    ASSERT_TRUE(fault.has_value()) << c.file;
-    EXPECT_EQ(fault->Line(), std::string(c.file) + " (in " + world.Path() + "): " + c.fault);
+    for (const Written way : {kWhole, kHeader}) {
+      if (!(c.written & way)) continue;
+      const char* how = way == kWhole ? "whole picture" : "header alone";
+      WorldFolder world(16);
+      if (way == kWhole) {
+        WriteJpeg(world.File(c.file), RgbPicture(c.width, c.height, 50, 50, 50));
+      } else {
+        WriteBytes(world.File(c.file), ClaimingJpeg(c.width, c.height));
+      }
+      HeadlessPlatform platform(world.Path());
+      Viewer viewer(platform);
+      const auto fault = Form_Load(viewer);
+      ASSERT_TRUE(fault.has_value()) << c.file << ", " << how;
+      EXPECT_EQ(fault->Line(), std::string(c.file) + " (in " + world.Path() + "): " + c.fault) << how;
+    }
   }
 }
 

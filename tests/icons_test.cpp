@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/program_icon.h"
+#include "support/program_icon.h"
 #include "fixtures/files.h"
 #include "icon_files.h"
 

@@ -107,35 +107,33 @@ TEST(Pictures, AGreyscaleJpegIsExpandedToThreeEqualBytes) {
   EXPECT_EQ(viewer.form.bytColour[2], 123);
 }
 
+TEST(Pictures, APathIsTheFolderFollowedByTheLiteralWithTheHostsSeparator) {
+  HeadlessPlatform platform("/opt/dunmarrow");
+#if defined(_WIN32)
+  EXPECT_EQ(PicturePath(platform, PictureRole::HeightMap), "/opt/dunmarrow\\altitude.jpg");
+  EXPECT_EQ(platform.PathInFolder("C:\\", "\\skyd.jpg"), "C:\\\\skyd.jpg") << "nothing is added or removed";
+#else
+  EXPECT_EQ(PicturePath(platform, PictureRole::HeightMap), "/opt/dunmarrow/altitude.jpg");
+  EXPECT_EQ(platform.PathInFolder("/", "\\skyd.jpg"), "//skyd.jpg") << "nothing is added or removed";
+  EXPECT_EQ(platform.PathInFolder("a\\b", "\\c\\d.jpg"), "a\\b/c\\d.jpg") << "only the leading backslash";
+#endif
+}
+
+// A picture of a size its role cannot use stops the start in the same way: the table of
+// those sizes is HostilePictures.EachRoleRefusesASizeItCannotUse.
 TEST(Pictures, FaultsStopTheStartWithOneClearLine) {
   struct Case {
     const char* file;
-    int width, height;  // 0: write garbage instead of a JPEG; -1: remove the file
+    int width;  // 0: write garbage instead of a JPEG; -1: remove the file
     const char* expected;
   };
   const Case cases[] = {
-      {"altitude.jpg", 24, 16,
-       "altitude.jpg (in DIR): height map is 24 x 16; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 24, 24,
-       "altitude.jpg (in DIR): height map is 24 x 24; it must be square with a power-of-two side of at least 4"},
-      {"altitude.jpg", 2, 2,
-       "altitude.jpg (in DIR): height map is 2 x 2; it must be square with a power-of-two side of at least 4"},
-      {"texture.jpg", 32, 32,
-       "texture.jpg (in DIR): colour map is 32 x 32; it must be the same size as the height map, 16 x 16"},
-      {"skyn.jpg", 959, 300, "skyn.jpg (in DIR): night sky is 959 x 300; it must be at least 960 x 300"},
-      {"skyd.jpg", 960, 299, "skyd.jpg (in DIR): day sky is 960 x 299; it must be at least 960 x 300"},
-      {"banner1.jpg", 364, 58,
-       "banner1.jpg (in DIR): first banner is 364 x 58; it must be 360 pixels wide and at least 58 rows high"},
-      {"banner2.jpg", 360, 57,
-       "banner2.jpg (in DIR): second banner is 360 x 57; it must be 360 pixels wide and at least 58 rows high"},
-      {"interface.jpg", 0, 0, "interface.jpg (in DIR): not a JPEG file"},
-      {"texture.jpg", -1, 0, "texture.jpg (in DIR): file not found"},
+      {"interface.jpg", 0, "interface.jpg (in DIR): not a JPEG file"},
+      {"texture.jpg", -1, "texture.jpg (in DIR): file not found"},
   };
   for (const Case& c : cases) {
     WorldFolder world(16);
-    if (c.width > 0) {
-      WriteJpeg(world.File(c.file), RgbPicture(c.width, c.height, 50, 50, 50));
-    } else if (c.width == 0) {
+    if (c.width == 0) {
       std::FILE* f = std::fopen(world.File(c.file).string().c_str(), "wb");
       std::fputs("this is no picture", f);
       std::fclose(f);

@@ -38,7 +38,7 @@ StartupFault FaultFor(Platform& platform, PictureRole role, std::string fault) {
 // the fault then says what the role allows, as for a decoded picture.
 std::optional<StartupFault> LoadChecked(Platform& platform, PictureRole role, std::int32_t mapSize, Hbitmap& picture,
                                         BitmapDescription& description) {
-  PictureLoad load = platform.LoadPicture(PicturePath(platform.AppPath(), role), PictureLimitsFor(role, mapSize));
+  PictureLoad load = platform.LoadPicture(PicturePath(platform, role), PictureLimitsFor(role, mapSize));
   if (load.picture == Hbitmap::null) {
     if (load.outsideLimits) {
       if (auto fault = CheckPictureSize(role, load.claimedWidth, load.claimedHeight, mapSize)) {
@@ -62,8 +62,8 @@ const PictureFile& PictureFileFor(PictureRole role) { return kFiles[static_cast<
 
 std::string PictureFileName(PictureRole role) { return PictureFileFor(role).literal + 1; }
 
-std::string PicturePath(const std::string& folder, PictureRole role) {
-  return PathInFolder(folder, PictureFileFor(role).literal);
+std::string PicturePath(Platform& platform, PictureRole role) {
+  return platform.PathInFolder(platform.AppPath(), PictureFileFor(role).literal);
 }
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,

@@ -36,9 +36,10 @@ const PictureFile& PictureFileFor(PictureRole role);
 // The file's name without the leading separator: "altitude.jpg".
 std::string PictureFileName(PictureRole role);
 
-// The folder followed directly by the picture's literal, whose leading backslash becomes
-// the platform's own separator.
-std::string PicturePath(const std::string& folder, PictureRole role);
+// The picture's path in the platform's folder (AppPath): the folder followed directly by
+// the picture's literal, whose leading backslash becomes the platform's own separator
+// (Platform::PathInFolder).
+std::string PicturePath(Platform& platform, PictureRole role);
 
 // The largest map side the viewer accepts: a 8192 x 8192 map already takes 256 MiB for
 // its colours and heights together.

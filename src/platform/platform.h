@@ -1,12 +1,15 @@
 // The platform layer: every service of the operating system the program uses, as one
-// small interface. The shell calls into it; it never calls back into the program's
-// logic. Events travel the other way only as plain data returned by PollEvent.
+// small interface, and the program's only door to the system: its logic reaches files,
+// the clock, the window and the input through these operations alone. The shell calls
+// into it; it never calls back into the program's logic. Events travel the other way
+// only as plain data handed out by PollEvent.
 //
 // Backends: headless/ (in memory; tests and the replay tool), sdl/ (the Linux window),
-// win32/ (the Windows window, on the real user32, gdi32 and winmm services). What they
-// share: software/ (device contexts, bitmaps and the window composed in memory, for the
-// backends without a drawing service of their own), pictures/ (JPEG decoding) and
-// host/ (the host's file system).
+// win32/ (the Windows window, on the real user32, gdi32 and winmm services), web/ (a
+// canvas on a page in the browser, for the build to WebAssembly). What they share:
+// software/ (device contexts, bitmaps and the window composed in memory, for the
+// backends without a drawing service of their own: headless, SDL and web), pictures/
+// (JPEG decoding) and host/ (the host's file system).
 //
 // Coordinates: window pixels have x to the right and y downward from the window's
 // top-left corner (the window has no border: its client area is the whole window);
@@ -100,11 +103,6 @@ struct BitmapDescription {
   const std::uint8_t* bmBits = nullptr;  // bottom row first, blue-green-red pixels
 };
 
-// The path of a picture: the folder followed directly by the literal, which begins with
-// a backslash ("\\altitude.jpg"); on a host whose separator is another, the backslash
-// becomes that separator. Nothing else is added or removed.
-std::string PathInFolder(const std::string& folder, const char* literal);
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -158,6 +156,12 @@ class Platform {
   // The folder that holds the program's executable (not the current directory), without
   // a trailing separator.
   virtual std::string AppPath() = 0;
+  // The path of a file in a folder: the folder followed directly by the literal, which
+  // begins with a backslash ("\\altitude.jpg"); on a host whose separator is another, the
+  // backslash becomes that separator. Nothing else is added or removed. Called by the
+  // Load event once per picture, with AppPath's folder, for the path it then gives to
+  // LoadPicture. Touches nothing, calls nothing back and cannot fail.
+  virtual std::string PathInFolder(const std::string& folder, const char* literal) = 0;
   // Decodes a JPEG file into a 24-bit bitmap with addressable pixel memory in the layout
   // of a bottom-up DIB. Called by the Load event only, once per picture, with the limits
   // of the picture's role: a picture whose header claims a size outside them is refused
@@ -187,16 +191,28 @@ class Platform {
   // button is released.
   virtual void CaptureMouse(bool on) = 0;
   virtual void SetCursorShape(CursorShape shape) = 0;
-  // Processes the window messages waiting for the program's thread (painting included)
-  // and returns the next event the program must handle, or false when none is waiting.
-  // The shell calls it until it returns false: that is "process the waiting messages".
+  // ---- A round of messages (DoEvents): ProcessMessages, then PollEvent until false ----
+  // Processes the window messages waiting for the program's thread, painting included:
+  // what the system shows of the window is brought up to date (the meter's lines drawn
+  // since the last round are put on the screen), and every message that concerns the
+  // program becomes an event waiting for PollEvent. Returns once no message is waiting;
+  // never sleeps. Called by the shell's message round (DoEvents: the frame loop's wait,
+  // step 9, at least once per pass), each time right before the PollEvent calls that
+  // hand the round's events out. Calls nothing back: the events are handled by the
+  // shell afterwards, one by one, in the order the messages came.
+  virtual void ProcessMessages() = 0;
+  // Hands out the next event waiting since ProcessMessages, or returns false when none
+  // is left. Processes no message of its own (a message that arrives meanwhile waits for
+  // the next round), so the shell handles each event, and whatever its handling does to
+  // the window, before it takes the next one. The shell calls it until it returns false,
+  // or until a close request has unloaded the viewer.
   virtual bool PollEvent(WindowEvent& event) = 0;
   // Sleeps until a window message is waiting for the program's thread or `timeoutMs`
   // milliseconds have passed, whichever comes first; returns at once when a message is
   // already waiting. Handles no message and changes nothing the program sees: the caller
-  // processes the messages next (PollEvent). It may return early (a signal, a message
-  // the system handles itself) and returns no later than the timeout plus the system's
-  // timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
+  // processes the messages next (ProcessMessages). It may return early (a signal, a
+  // message the system handles itself) and returns no later than the timeout plus the
+  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
   // between two rounds of message processing), never with a timeout above 20 ms.
   virtual void WaitForEvents(std::uint32_t timeoutMs) = 0;
 };

@@ -1,5 +1,6 @@
 // The on-screen backend of this build: SDL2 on Linux (platform/sdl/), the Win32 services
-// on Windows (platform/win32/). Called once by the viewer's main, before the Load event.
+// on Windows (platform/win32/), a canvas on a page in the browser built to WebAssembly
+// (platform/web/). Called once by the viewer's main, before the Load event.
 #pragma once
 
 #include <memory>

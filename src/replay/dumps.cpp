@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/little_endian.h"
+#include "support/little_endian.h"
 #include "render/back_buffer.h"
 
 namespace dunmarrow::replay {

@@ -3,7 +3,7 @@
 // command line and the script, replay/replay_run.h for how a pass runs.
 #include <iostream>
 
-#include "base/command_line.h"
+#include "support/command_line.h"
 #include "platform/host/host_paths.h"
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "base/command_line.h"
+#include "support/command_line.h"
 #include "base/window_layout.h"
 
 namespace dunmarrow::replay {

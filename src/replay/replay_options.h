@@ -5,7 +5,7 @@
 //                    [--threads N]
 //   dunmarrow-replay --help | --version
 //
-// Parsed as every program's command line is (base/command_line.h); the values are
+// Parsed as every program's command line is (support/command_line.h); the values are
 // checked here, each with its own message.
 //
 // Script: a regular file of at most 16 MiB (replay/script_file.h), one event per line of at

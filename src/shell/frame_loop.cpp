@@ -106,6 +106,7 @@ ViewerEnd TestKeys(Viewer& viewer) {
 }
 
 ViewerEnd DoEvents(Viewer& viewer) {
+  viewer.platform.ProcessMessages();
   WindowEvent event;
   while (viewer.platform.PollEvent(event)) {
     if (event.kind == WindowEvent::Kind::CloseRequest) {

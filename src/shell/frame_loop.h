@@ -45,8 +45,9 @@ void BeginPass(Viewer& viewer);
 ViewerEnd TestKeys(Viewer& viewer);
 // Step 9.
 ViewerEnd Wait(Viewer& viewer);
-// One round of message processing (DoEvents): handles every waiting event; a close
-// request unloads the viewer and ends the round at once.
+// One round of message processing (DoEvents): the platform processes the waiting
+// messages, then the shell handles every event they left, in order; a close request
+// unloads the viewer and ends the round at once.
 ViewerEnd DoEvents(Viewer& viewer);
 // One whole pass, steps 1 to 9, with the driver's look after step 7 when one is given.
 ViewerEnd RunPass(Viewer& viewer, const AfterFrame& afterFrame = nullptr);

@@ -4,15 +4,15 @@
 //
 // With no arguments the viewer starts with the bundled defaults: its pictures from its own
 // folder, the busy wait between passes, the window at its own size. How --help, --version
-// and a refusal behave is common to the programs (base/command_line.h).
+// and a refusal behave is common to the programs (support/command_line.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/command_line.h"
 #include "platform/window_platform.h"
+#include "support/command_line.h"
 
 namespace dunmarrow {
 

@@ -5,7 +5,7 @@
 //                                            FNV-1a 64 hash of the decoded bytes (the
 //                                            layout of platform/pictures/picture_decoder.h)
 //   dunmarrow-crosscheck reencode IN OUT    decodes IN and writes it again with the
-//                                            baseline writer (tests/wine/baseline_jpeg.h):
+//                                            baseline writer (tests/fixtures/baseline_jpeg.h):
 //                                            no subsampling, quantisation by 1, colour
 //                                            coded as RGB, so every decoder reads it alike
 //   dunmarrow-crosscheck pixels FILE...     per PNG (Linux builds): "NAME WIDTH HEIGHT HASH",
@@ -35,7 +35,7 @@
 #endif
 
 #include "platform/pictures/picture_decoder.h"
-#include "wine/baseline_jpeg.h"
+#include "fixtures/baseline_jpeg.h"
 
 namespace {
 

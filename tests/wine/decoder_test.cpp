@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/pictures/picture_decoder.h"
-#include "wine/baseline_jpeg.h"
+#include "fixtures/baseline_jpeg.h"
 
 namespace dunmarrow {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/software/window_image.h"
 #include "platform/win32/gdi_painting.h"
 #include "platform/win32/win32_platform.h"
-#include "wine/baseline_jpeg.h"
+#include "fixtures/baseline_jpeg.h"
 
 namespace dunmarrow {
 namespace {
@@ -168,6 +168,7 @@ class Backend : public ::testing::Test {
   // Processes messages until none is waiting; returns the events in order.
   std::vector<WindowEvent> Drain() {
     std::vector<WindowEvent> events;
+    platform_->ProcessMessages();
     WindowEvent e;
     while (platform_->PollEvent(e)) events.push_back(e);
     return events;
@@ -391,6 +392,8 @@ TEST_F(Backend, MessagesBecomeTheProgramsEventsOneAtATime) {
   PostMessageW(w, WM_CLOSE, 0, 0);
 
   WindowEvent e;
+  EXPECT_FALSE(p.PollEvent(e)) << "the messages wait for the round's processing";
+  p.ProcessMessages();
   for (const Case& c : cases) {
     ASSERT_TRUE(p.PollEvent(e)) << "message " << c.message;
     EXPECT_EQ(e.kind, c.kind) << "message " << c.message;

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "base/little_endian.h"
-#include "base/program_icon.h"
+#include "support/little_endian.h"
+#include "support/program_icon.h"
 
 namespace dunmarrow::icons {
 namespace {

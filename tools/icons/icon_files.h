@@ -1,4 +1,4 @@
-// The icon's files, made from the program's own drawing (base/program_icon.h):
+// The icon's files, made from the program's own drawing (support/program_icon.h):
 //
 //   - PNG files of the desktop's icon theme (hicolor), one per size;
 //   - the Windows icon file, holding 16, 24, 32 and 48 pixel images as 32-bit bitmaps

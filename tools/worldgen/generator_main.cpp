@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/command_line.h"
 #include "platform/host/host_paths.h"
+#include "support/command_line.h"
 #include "world.h"
 #include "world_folder.h"
 

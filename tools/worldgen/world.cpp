@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "banners.h"
-#include "base/command_line.h"
+#include "support/command_line.h"
 #include "colour_map.h"
 #include "hash.h"
 #include "jpeg_writer.h"

@@ -83,7 +83,7 @@ struct TerrainOptions {
 // The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
 // [--bold-font FILE] [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]
 // [--vertical-scale M] [--sea-level M] [--name TEXT]] [--help] [--version], parsed as
-// every program's is (base/command_line.h).
+// every program's is (support/command_line.h).
 struct CommandLine {
   bool ok = false;
   bool help = false;

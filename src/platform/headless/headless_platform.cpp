@@ -32,16 +32,16 @@ std::uint32_t HeadlessPlatform::Clock() {
   return clockSource_ ? clockSource_(index) : clockReading_;
 }
 
-bool HeadlessPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    ++messageRounds_;
-    if (messageHook_) messageHook_(*this);
-    if (pictureFolder_) {
-      KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
-      pictureFolder_.reset();
-    }
+void HeadlessPlatform::ProcessMessages() {
+  ++messageRounds_;
+  if (messageHook_) messageHook_(*this);
+  if (pictureFolder_) {
+    KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
+    pictureFolder_.reset();
   }
+}
+
+bool HeadlessPlatform::PollEvent(WindowEvent& event) {
   if (nextEvent_ < events_.size()) {
     event = events_[nextEvent_++];
     if (nextEvent_ == events_.size()) {
@@ -50,7 +50,6 @@ bool HeadlessPlatform::PollEvent(WindowEvent& event) {
     }
     return true;
   }
-  inRound_ = false;
   return false;
 }
 

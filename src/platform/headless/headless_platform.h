@@ -6,7 +6,7 @@
 //   - Keys are held or not as the driver sets them, and so are the gamepads' controls,
 //     which hold keys as on the real windows (platform/input/pad_keys.h).
 //   - Window events are queued by the driver, or produced by a hook that runs each time
-//     the program begins to process its messages (once per round of PollEvent calls).
+//     the program processes its messages (ProcessMessages, once per round).
 //   - The picture key (F12 on the real windows) is pressed by the driver and handled as
 //     the next round of message processing begins, right after the message hook: the
 //     window image is kept as on the SDL window (platform/pictures/kept_picture.h), in
@@ -107,6 +107,7 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void MoveWindow(Point topLeft) override { windowPos_ = topLeft; }
   void CaptureMouse(bool on) override { captured_ = on; }
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
+  void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
@@ -131,7 +132,6 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::vector<PadState> pads_;
   std::vector<WindowEvent> events_;
   std::size_t nextEvent_ = 0;
-  bool inRound_ = false;
   std::optional<std::string> pictureFolder_;  // the picture key is pressed
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;

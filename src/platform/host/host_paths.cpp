@@ -1,7 +1,5 @@
 #include "platform/host/host_paths.h"
 
-#include "platform/platform.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -41,7 +39,7 @@ FolderLookup ExecutableFolder() {
   return FolderLookup{win32::Utf8(path), {}};
 }
 
-std::string PathInFolder(const std::string& folder, const char* literal) { return folder + literal; }
+std::string HostPathInFolder(const std::string& folder, const char* literal) { return folder + literal; }
 
 #else
 
@@ -94,7 +92,7 @@ FolderLookup ExecutableFolder() {
 #endif
 
 // The literal's leading backslash becomes the host's own separator.
-std::string PathInFolder(const std::string& folder, const char* literal) {
+std::string HostPathInFolder(const std::string& folder, const char* literal) {
   std::string path = folder + literal;
   if (literal[0] == '\\') path[folder.size()] = '/';
   return path;

@@ -1,8 +1,9 @@
 // What the program needs to know of the host's file system: where its own executable
-// lies. (How a folder and a picture's name are joined is part of the platform interface,
-// PathInFolder in platform/platform.h, and is defined beside this.)
+// lies, and how a folder and a picture's name are joined on this host.
 //
-// Called once at start by the programs' main functions, before any backend is opened.
+// ExecutableFolder is called once at start by the programs' main functions, before any
+// backend is opened. HostPathInFolder is the backends' PathInFolder (platform/platform.h),
+// and serves the tools that name the pictures without a backend (the benchmarks).
 #pragma once
 
 #include <string>
@@ -19,5 +20,10 @@ struct FolderLookup {
 // says why: there is no other folder to fall back on, since the pictures of another
 // folder are not the program's.
 FolderLookup ExecutableFolder();
+
+// The folder followed directly by the literal, which begins with a backslash
+// ("\\altitude.jpg"); on a host whose separator is another, the backslash becomes that
+// separator. Nothing else is added or removed.
+std::string HostPathInFolder(const std::string& folder, const char* literal);
 
 }  // namespace dunmarrow

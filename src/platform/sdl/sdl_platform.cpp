@@ -18,9 +18,9 @@
 #include <sstream>
 #include <thread>
 
-#include "base/program_icon.h"
 #include "platform/pictures/kept_picture.h"
 #include "platform/sdl/fault_box.h"
+#include "support/program_icon.h"
 #include "platform/sdl/x11_pointer.h"
 
 namespace dunmarrow {
@@ -432,13 +432,15 @@ void SdlPlatform::SetCursorShape(CursorShape shape) {
   if (cursor) SDL_SetCursor(cursor);
 }
 
+void SdlPlatform::ProcessMessages() {
+  Flush();
+  SDL_PumpEvents();
+}
+
 bool SdlPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    Flush();
-  }
+  // Takes what the round's pump queued, without pumping again.
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
       case SDL_QUIT:
         event = WindowEvent{WindowEvent::Kind::CloseRequest};
@@ -497,7 +499,6 @@ bool SdlPlatform::PollEvent(WindowEvent& event) {
     }
   }
   ReadPads();
-  inRound_ = false;
   return false;
 }
 

@@ -20,7 +20,8 @@
 //     pixels enlarged the same way, and mouse events are brought back to window pixels.
 //   - Clock, keys, window position, capture and events come from SDL: the 32-bit
 //     millisecond tick count, the keyboard state (seen while the window has the
-//     keyboard focus), and the event queue, read without ever blocking; the low-cpu
+//     keyboard focus), and the event queue, filled from the X connection by each
+//     round of messages (ProcessMessages) and read without ever blocking; the low-cpu
 //     wait sleeps on the X connection (SDL_WaitEventTimeout). The mouse's motion and
 //     the cursor's place come from the X server's own events, which SDL hands on: the
 //     cursor is where the event being handled put it.
@@ -75,6 +76,7 @@ class SdlPlatform final : public SoftwarePlatform {
   void MoveWindow(Point topLeft) override;
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
+  void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
@@ -104,7 +106,6 @@ class SdlPlatform final : public SoftwarePlatform {
   CursorShape cursorShape_ = CursorShape::Arrow;
   WindowRect touched_;
   bool shown_ = false;
-  bool inRound_ = false;          // inside a round of PollEvent calls
   std::int16_t buttonsHeld_ = 0;  // sum of the button values held, as the events tell
   Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
   bool eventCursorKnown_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/host/host_paths.h"
+
 namespace dunmarrow {
 
 void SoftwarePlatform::SizeWindow(Long width, Long height) {
@@ -91,6 +93,10 @@ void SoftwarePlatform::DrawWindowLine(const WindowLine& line) {
   const Long top = static_cast<Long>(std::floor(std::min(line.y0, line.y1)));
   const Long bottom = static_cast<Long>(std::ceil(std::max(line.y0, line.y1))) + 1;
   WindowImageChanged(WindowRect{left, top, right, bottom}, false);
+}
+
+std::string SoftwarePlatform::PathInFolder(const std::string& folder, const char* literal) {
+  return HostPathInFolder(folder, literal);
 }
 
 PictureLoad SoftwarePlatform::LoadPicture(const std::string& path, const PictureLimits& limits) {

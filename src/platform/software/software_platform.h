@@ -1,9 +1,11 @@
 // The part of the platform layer that the backends without a drawing service of their own
-// (headless, SDL) share: device contexts and bitmaps kept in memory (MemoryDcs), pictures
-// decoded into such bitmaps, and the window composed in memory as a WindowImage (skin,
-// lamps, meter lines and the presented view). Each backend derives from it and adds only
-// what is its own: the clock, keys, cursor, window position, events, the show and the
-// fault box, and what it does when the window image changes.
+// (headless, SDL and web; the Win32 backend draws with GDI instead) share: device contexts
+// and bitmaps kept in memory (MemoryDcs), pictures decoded into such bitmaps, the host's
+// way of joining a folder and a picture's name, and the window composed in memory as a
+// WindowImage (skin, lamps, meter lines and the presented view). Each backend derives
+// from it and adds only what is its own: the clock, keys, cursor, window position, the
+// round of messages and its events, the show and the fault box, and what it does when
+// the window image changes.
 #pragma once
 
 #include <string>
@@ -34,6 +36,7 @@ class SoftwarePlatform : public Platform {
   void DeleteBitmap(Hbitmap bitmap) override;
   void DrawWindowLine(const WindowLine& line) override;
   std::string AppPath() override { return appPath_; }
+  std::string PathInFolder(const std::string& folder, const char* literal) override;
   PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override;
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override { return memory_.Describe(bitmap); }
   void ReleasePicture(Hbitmap picture) override { memory_.ReleasePicture(picture); }

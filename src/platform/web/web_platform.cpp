@@ -168,12 +168,12 @@ void WebPlatform::WaitForEvents(std::uint32_t timeoutMs) {
   PageWaitForInput(static_cast<int>(timeoutMs));
 }
 
+void WebPlatform::ProcessMessages() {
+  Present();
+  PageYield();
+}
+
 bool WebPlatform::PollEvent(WindowEvent& event) {
-  if (!inRound_) {
-    inRound_ = true;
-    Present();
-    PageYield();
-  }
   int fields[5] = {};
   if (PageNextEvent(fields)) {
     switch (fields[0]) {
@@ -193,7 +193,6 @@ bool WebPlatform::PollEvent(WindowEvent& event) {
         break;
     }
   }
-  inRound_ = false;
   return false;
 }
 

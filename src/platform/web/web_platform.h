@@ -21,8 +21,8 @@
 //     pixels from the document's top-left corner): the cursor position is where the
 //     pointer was at the last event handed to the program, and the window's position is
 //     the canvas's place on the page, which MoveWindow changes.
-//   - Messages: each round of PollEvent calls first yields to the browser, which then
-//     runs its own events, painting included, and comes back at once; the frame loop
+//   - Messages: each round (ProcessMessages) yields to the browser, which then runs its
+//     own events, painting included, and comes back at once; the frame loop
 //     keeps its shape and its pace (the program is built with Asyncify, so that a call
 //     can wait for the browser). A close request comes from the page (its close button,
 //     or another flight asked for).
@@ -62,6 +62,7 @@ class WebPlatform final : public SoftwarePlatform {
   void MoveWindow(Point topLeft) override;
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
+  void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
   // Yields to the browser until input comes or the time is up (the page's timer).
   void WaitForEvents(std::uint32_t timeoutMs) override;
@@ -75,7 +76,6 @@ class WebPlatform final : public SoftwarePlatform {
   std::vector<std::uint8_t> rgba_;  // the image's rows, red, green, blue, alpha (WindowImage::RgbaRow)
   bool changed_ = false;
   bool shown_ = false;
-  bool inRound_ = false;  // inside a round of PollEvent calls
 };
 
 namespace web {

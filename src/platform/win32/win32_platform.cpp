@@ -8,6 +8,7 @@
 #include "platform/pictures/picture_decoder.h"
 #include "platform/pictures/png_file.h"
 #include "platform/win32/gdi_painting.h"
+#include "platform/host/host_paths.h"
 #include "platform/host/wide_text.h"
 
 namespace dunmarrow {
@@ -254,16 +255,10 @@ void Win32Platform::ShowComposed(RECT area) {
   GdiFlush();
 }
 
-bool Win32Platform::PollEvent(WindowEvent& event) {
+void Win32Platform::ProcessMessages() {
   padsRead_ = false;
-  for (;;) {
-    if (!events_.empty()) {
-      event = events_.front();
-      events_.pop_front();
-      return true;
-    }
-    MSG message;
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       WindowEvent close;
       close.kind = WindowEvent::Kind::CloseRequest;
@@ -273,6 +268,13 @@ bool Win32Platform::PollEvent(WindowEvent& event) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+bool Win32Platform::PollEvent(WindowEvent& event) {
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
 }
 
 // ---- The window ---------------------------------------------------------------------
@@ -404,6 +406,10 @@ void Win32Platform::DrawWindowLine(const WindowLine& line) {
 }
 
 // ---- Pictures -----------------------------------------------------------------------
+
+std::string Win32Platform::PathInFolder(const std::string& folder, const char* literal) {
+  return HostPathInFolder(folder, literal);
+}
 
 PictureLoad Win32Platform::LoadPicture(const std::string& path, const PictureLimits& limits) {
   const DecodeResult decoded = DecodeJpegFile(path, limits);

@@ -9,10 +9,10 @@
 //     are the HDC and HBITMAP values themselves.
 //   - Pictures are decoded by the Windows Imaging Component (platform/pictures/picture_decoder.h)
 //     into 24-bit bottom-up DIB sections, rows padded to four bytes.
-//   - PollEvent pumps the thread's messages one at a time (PeekMessage with PM_REMOVE)
-//     until the window procedure has queued an event for the program, and returns false
-//     once no message is waiting. WM_CLOSE becomes a close request; the window is not
-//     destroyed by it.
+//   - ProcessMessages pumps every message waiting for the thread (PeekMessage with
+//     PM_REMOVE, then the window procedure), which queues the events for the program;
+//     PollEvent hands them out in order. WM_CLOSE becomes a close request; the window is
+//     not destroyed by it.
 //   - Keys by GetAsyncKeyState, the clock by timeGetTime, the cursor by GetCursorPos.
 //   - Gamepads by XInput, loaded at run time from the system's folder (xinput1_4.dll,
 //     else xinput9_1_0.dll), so the program needs no DLL that not every Windows has and
@@ -86,6 +86,7 @@ class Win32Platform final : public Platform {
   void DeleteBitmap(Hbitmap bitmap) override;
   void DrawWindowLine(const WindowLine& line) override;
   std::string AppPath() override { return appPath_; }
+  std::string PathInFolder(const std::string& folder, const char* literal) override;
   PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override;
   BitmapDescription DescribeBitmap(Hbitmap bitmap) override;
   void ReleasePicture(Hbitmap picture) override;
@@ -97,6 +98,7 @@ class Win32Platform final : public Platform {
   void MoveWindow(Point topLeft) override;
   void CaptureMouse(bool on) override;
   void SetCursorShape(CursorShape shape) override;
+  void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
   void WaitForEvents(std::uint32_t timeoutMs) override;
 
