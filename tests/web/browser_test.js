@@ -998,3 +998,47 @@ describe('worlds made on the page', () => {
     await done(run);
   });
 });
+
+describe('drops that forgive', () => {
+  // Drops files on the page: [name, bytes] pairs.
+  async function dropFiles(page, files) {
+    const transfer = await page.evaluateHandle((list) => {
+      const t = new DataTransfer();
+      for (const f of list) t.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name));
+      return t;
+    }, files.map(([name, bytes]) => ({name, data: bytes.toString('base64')})));
+    await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+  }
+  const worldFile = (name) => fs.readFileSync(path.join(WORLDS, 'seed7', name));
+
+  test('names in any case fly, other files are left out and named', async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    const files = PICTURES.map((name, i) => [i % 2 ? name.toUpperCase() : name.replace(/^./, (c) => c.toUpperCase()),
+                                             worldFile(name)]);
+    files.push(['notes.txt', Buffer.from('not a picture')], ['holiday.jpg', worldFile('skyd.jpg')]);
+    await dropFiles(page, files);
+    const line = await until(() => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent)), 5000);
+    assert.equal(line, 'Left out 2 files that are not among the seven pictures: notes.txt, holiday.jpg.');
+    await flyingWindow(page);
+    assert.equal(await notice(page), null, 'the world of the seven flies');
+    await done(run);
+  });
+
+  test('a drop that lacks pictures names every one, and offers the default world beside trying again', async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    await dropFiles(page, PICTURES.filter((name) => name !== 'skyd.jpg' && name !== 'banner2.jpg')
+                                  .map((name) => [name, worldFile(name)]));
+    const text = await until(() => notice(page), 15000);
+    assert.ok(text && text.includes('skyd.jpg') && text.includes('banner2.jpg'), `both missing pictures are named: ${text}`);
+    assert.equal(await page.$eval('#again', (b) => b.textContent), 'Try again');
+    assert.equal(await page.$eval('#fly-default', (b) => b.hidden), false, '"Fly the default world" is offered');
+    await page.click('#fly-default');
+    await flyingWindow(page);
+    assert.equal(await notice(page), null, 'the default world flies again');
+    await done(run);
+  });
+});
