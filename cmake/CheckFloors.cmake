@@ -36,7 +36,8 @@ endfunction()
 # every backend's group; a backend may include only its own of them).
 #
 #   program      everything: the programs put the floors together
-#   tool         support (the tools of tools/ stand on base and support alone)
+#   tool         support, parts (the tools of tools/ stand on base and support, and ask the
+#                host's file services where they lie and to write files whole)
 #   shell        render, assets, instruments, interface
 #   render       assets, instruments, interface: a frame draws from the pictures and the
 #                water (assets/water.h) and may draw what the instruments describe
@@ -51,7 +52,7 @@ endfunction()
 #                includes them
 #   base         nothing more
 set(floor_may_program shell render assets instruments interface parts backends support)
-set(floor_may_tool support)
+set(floor_may_tool support parts)
 set(floor_may_shell render assets instruments interface)
 set(floor_may_render assets instruments interface)
 set(floor_may_assets interface)

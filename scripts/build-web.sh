@@ -5,13 +5,15 @@
 #   scripts/build-web.sh [BUILD_DIR [cmake options...]]
 #
 # BUILD_DIR defaults to /tmp/dunmarrow-web (or under $TMPDIR). The folder is
-# BUILD_DIR/site: index.html, dunmarrow-page.js and dunmarrow-loader.js (the page), the
-# program twice, dunmarrow-simd.js and .wasm built with WebAssembly SIMD (in
-# BUILD_DIR/build-simd) and dunmarrow.js and .wasm without (in BUILD_DIR/build), of which
-# the loader picks one by what the browser validates, the seven pictures, and LICENSE
-# when the repository has one; its path is the one line printed on standard output.
-# Nothing is downloaded at build time. Installs the packages it needs
-# (scripts/packages/web.txt) when they are missing.
+# BUILD_DIR/site: index.html, dunmarrow-page.js, dunmarrow-loader.js and dunmarrow-worlds.js
+# (the page), the program twice, dunmarrow-simd.js and .wasm built with WebAssembly SIMD
+# (in BUILD_DIR/build-simd) and dunmarrow.js and .wasm without (in BUILD_DIR/build), of
+# which the loader picks one by what the browser validates, dunmarrow-worldgen-worker.js
+# and dunmarrow-worldgen-page.js/.wasm (the world generator, in a worker) with its two
+# DejaVu fonts and their licence, the seven pictures, and LICENSE when the repository has
+# one; its path is the one line printed on standard output. Nothing is downloaded at
+# build time. Installs the packages it needs (scripts/packages/web.txt) when they are
+# missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${1:-${TMPDIR:-/tmp}/dunmarrow-web}"
@@ -21,13 +23,22 @@ if [ "$#" -gt 0 ]; then shift; fi
 # Debian's emscripten runs its JavaScript optimiser on Debian's node modules (acorn),
 # which a node from elsewhere does not look for by itself.
 export NODE_PATH=/usr/share/nodejs
+# The world generator's libraries, from Debian's source packages (kept between runs); the
+# generator is built once, without SIMD.
+"$root/scripts/source-libraries.sh" web "$dir/source-libraries" >&2
 for build in build build-simd; do
   simd=OFF
-  if [ "$build" = build-simd ]; then simd=ON; fi
-  emcmake cmake -S "$root" -B "$dir/$build" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_TOOLS=OFF \
+  tools=(-DDUNMARROW_SOURCE_LIBRARIES="$dir/source-libraries")
+  targets=(dunmarrow dunmarrow-worldgen-page dunmarrow_pictures)
+  if [ "$build" = build-simd ]; then
+    simd=ON
+    tools=(-DDUNMARROW_BUILD_TOOLS=OFF)
+    targets=(dunmarrow dunmarrow_pictures)
+  fi
+  emcmake cmake -S "$root" -B "$dir/$build" -DCMAKE_BUILD_TYPE=Release "${tools[@]}" \
     -DDUNMARROW_BUILD_BENCH=OFF -DDUNMARROW_WEB_SIMD=$simd "$@" >/dev/null
   # The build talks on standard error: standard output is the folder's path alone.
-  cmake --build "$dir/$build" --parallel "$(nproc)" --target dunmarrow dunmarrow_pictures >&2
+  cmake --build "$dir/$build" --parallel "$(nproc)" --target "${targets[@]}" >&2
 done
 
 site="$dir/site"
@@ -35,8 +46,12 @@ rm -rf "$site"
 mkdir -p "$site"
 cp "$dir/build-simd/bin/dunmarrow-simd.js" "$dir/build-simd/bin/dunmarrow-simd.wasm" "$site/"
 for name in index.html dunmarrow-page.js dunmarrow-loader.js dunmarrow.js dunmarrow.wasm \
+  dunmarrow-worlds.js dunmarrow-worldgen-worker.js dunmarrow-worldgen-page.js dunmarrow-worldgen-page.wasm \
   interface.jpg altitude.jpg texture.jpg skyn.jpg skyd.jpg banner1.jpg banner2.jpg; do
   cp "$dir/build/bin/$name" "$site/"
 done
+# The generator's fonts, and their licence.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$site/"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$site/DejaVu-FONTS-LICENSE.txt"
 if [ -f "$root/LICENSE" ]; then cp "$root/LICENSE" "$site/"; fi
 echo "$site"

@@ -20,6 +20,8 @@ const TYPES = {
   '.jpeg': 'image/jpeg',
   '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
+  '.ttf': 'font/ttf',
+  '.zip': 'application/zip',
 };
 
 // The file of `dir` that a request's path names (a folder: its index.html), or null for

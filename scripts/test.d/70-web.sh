@@ -41,6 +41,8 @@ step_done "packages" $?
     cmake --build "$work/$build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-fast-paths \
       >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
   done
+  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-worldgen \
+    >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
 )
 step_done "web build" $?
 
@@ -79,6 +81,12 @@ export DUNMARROW_WASM_SIMD_BIN="$work/build-simd/bin"
 export DUNMARROW_WORLDS="$work/worlds" DUNMARROW_WEB_WORK="$work/work"
 node --test "$root/tests/web/node_frames_test.js"
 step_done "WebAssembly under node against the Linux build" $?
+
+fonts=/usr/share/fonts/truetype/dejavu
+rm -rf "$work/same-worlds"
+bash "$root/tests/worldgen/same-worlds.sh" "$work/same-worlds" "$native/bin/dunmarrow-worldgen" node \
+  node "$work/build/bin/dunmarrow-worldgen.js" --font "$fonts/DejaVuSans.ttf" --bold-font "$fonts/DejaVuSans-Bold.ttf"
+step_done "worlds of the WebAssembly generator under node against the Linux one" $?
 
 # One file at a time: the browser tests watch the page's pace.
 node --test "$root/tests/web/browser_test.js"

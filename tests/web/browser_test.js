@@ -899,3 +899,150 @@ describe('the page on every screen and in every hand', () => {
     await done(opened);
   });
 });
+
+// ---- Worlds made on the page -------------------------------------------------------------
+
+// The files of a zip that stores them as they are: name to bytes.
+function storedFiles(zip) {
+  const files = new Map();
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50;) {
+    assert.equal(zip.readUInt16LE(at + 8), 0, 'the zip stores its files as they are');
+    const size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26);
+    const extra = zip.readUInt16LE(at + 28);
+    const name = zip.subarray(at + 30, at + 30 + nameLength).toString();
+    const start = at + 30 + nameLength + extra;
+    files.set(name, zip.subarray(start, start + size));
+    at = start + size;
+  }
+  return files;
+}
+
+// The pictures of the world the page flew last, as the worker made them.
+async function madeWorld(page) {
+  const files = await page.evaluate(async () => {
+    const made = window.dunmarrowWorlds.last;
+    const out = {};
+    for (const [name, blob] of made.files) {
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      out[name] = btoa(text);
+    }
+    return out;
+  });
+  return new Map(Object.entries(files).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+}
+
+describe('worlds made on the page', () => {
+  const LINKED_PASSES = [10, 60];
+  const linked = (seed, size) => {
+    const folder = path.join(WORK, `linked-${seed}-${size}`);
+    if (!fs.existsSync(path.join(folder, 'banner2.jpg'))) {
+      execFileSync(path.join(NATIVE, 'dunmarrow-worldgen'), ['--seed', String(seed), '--size', String(size), '--out', folder]);
+    }
+    return folder;
+  };
+
+  test('a link makes its world in the worker with the Linux generator\'s bytes and flies it as the replay does; ' +
+       '"Download world" saves the seven pictures', async () => {
+    const world = linked(7, 256);
+    const script = '1-30 hold left\n40 click 1\n';
+    const flight = testFlight(script, LINKED_PASSES);
+    const run = await open('index.html?test#seed=7&size=256', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});
+    const {page} = run;
+    const dumps = replayWindow(world, script, 60, LINKED_PASSES.join(','), path.join(WORK, 'linked-replay'));
+    for (const stop of LINKED_PASSES) {
+      assert.equal(await page.evaluate(() => window.dunmarrowTest.stop()), stop, `the flight waits at pass ${stop}`);
+      const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
+      assert.equal(await canvasHash(page), hashOf(expected), `at pass ${stop} the canvas is the replay's window image`);
+      await page.evaluate(() => window.dunmarrowTest.resume());
+    }
+    const made = await madeWorld(page);
+    for (const name of PICTURES) {
+      assert.ok(made.get(name).equals(fs.readFileSync(path.join(world, name))), `${name} is the Linux generator's`);
+    }
+    await page.click('#worlds summary');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-world')]);
+    assert.equal(download.suggestedFilename(), 'dunmarrow-world-7-256.zip');
+    const zipped = storedFiles(fs.readFileSync(await download.path()));
+    assert.deepEqual([...zipped.keys()], PICTURES, 'the zip holds the seven pictures');
+    for (const name of PICTURES) assert.ok(zipped.get(name).equals(made.get(name)), `the zip's ${name} is the world's`);
+    await done(run);
+  });
+
+  test('"New world" makes its world, puts it in the address and flies it; "Default world" goes back; bad addresses get a line',
+       async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    await page.click('#worlds summary');
+    await page.fill('#world-seed', '11');
+    await page.selectOption('#world-size', '64');
+    await page.click('#new-world');
+    assert.equal(await page.evaluate(() => location.hash), '#seed=11&size=64', 'the address carries the world');
+    const made = await until(() => page.evaluate(() => window.dunmarrowWorlds.last && window.dunmarrowWorlds.last.seed), 60000);
+    assert.equal(made, 11, 'the world of seed 11 is made and flown');
+    const world = linked(11, 64);
+    const madeFiles = await madeWorld(page);
+    assert.ok(madeFiles.get('altitude.jpg').equals(fs.readFileSync(path.join(world, 'altitude.jpg'))),
+              'its height map is the Linux generator\'s');
+    await page.click('#default-world');
+    assert.equal(await page.evaluate(() => location.hash), '', 'the address carries no world');
+    await flyingWindow(page);
+
+    for (const [address, fault] of [['#seed=abc', 'seed "abc"'], ['#seed=7&size=100', 'size "100"'],
+                                    ['#seed=99999999999', 'seed "99999999999"'], ['#size=64', 'names no seed']]) {
+      await page.evaluate((a) => { location.hash = a; }, address);
+      const line = await until(() => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent)), 5000);
+      assert.ok(line && line.includes(fault) && line.endsWith('Flying the default world.'),
+                `${address}: one line on the page (${line})`);
+      await flyingWindow(page);
+    }
+    await done(run);
+  });
+});
+
+describe('drops that forgive', () => {
+  // Drops files on the page: [name, bytes] pairs.
+  async function dropFiles(page, files) {
+    const transfer = await page.evaluateHandle((list) => {
+      const t = new DataTransfer();
+      for (const f of list) t.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name));
+      return t;
+    }, files.map(([name, bytes]) => ({name, data: bytes.toString('base64')})));
+    await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+  }
+  const worldFile = (name) => fs.readFileSync(path.join(WORLDS, 'seed7', name));
+
+  test('names in any case fly, other files are left out and named', async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    const files = PICTURES.map((name, i) => [i % 2 ? name.toUpperCase() : name.replace(/^./, (c) => c.toUpperCase()),
+                                             worldFile(name)]);
+    files.push(['notes.txt', Buffer.from('not a picture')], ['holiday.jpg', worldFile('skyd.jpg')]);
+    await dropFiles(page, files);
+    const line = await until(() => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent)), 5000);
+    assert.equal(line, 'Left out 2 files that are not among the seven pictures: notes.txt, holiday.jpg.');
+    await flyingWindow(page);
+    assert.equal(await notice(page), null, 'the world of the seven flies');
+    await done(run);
+  });
+
+  test('a drop that lacks pictures names every one, and offers the default world beside trying again', async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    await dropFiles(page, PICTURES.filter((name) => name !== 'skyd.jpg' && name !== 'banner2.jpg')
+                                  .map((name) => [name, worldFile(name)]));
+    const text = await until(() => notice(page), 15000);
+    assert.ok(text && text.includes('skyd.jpg') && text.includes('banner2.jpg'), `both missing pictures are named: ${text}`);
+    assert.equal(await page.$eval('#again', (b) => b.textContent), 'Try again');
+    assert.equal(await page.$eval('#fly-default', (b) => b.hidden), false, '"Fly the default world" is offered');
+    await page.click('#fly-default');
+    await flyingWindow(page);
+    assert.equal(await notice(page), null, 'the default world flies again');
+    await done(run);
+  });
+});

@@ -3,6 +3,7 @@
 // and its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -184,6 +185,27 @@ TEST_P(WorldSizeTest, KeepsTheDefaultWorldsProperties) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, WorldSizeTest, ::testing::Values(64, 1024));
+
+// The making of a world is told as it goes: from near 0 to exactly 1, never back, often
+// enough for a progress bar (a hundred reports and more), and the world made while it is
+// told is the same bytes as one made without.
+TEST_F(GeneratorTest, ProgressRisesToOneAndChangesNoByte) {
+  std::vector<double> told;
+  const World world = worldgen::GenerateWorld(kOtherSeed, TestFonts(), worldgen::kMapSide,
+                                              [&](double done) { told.push_back(done); });
+  ASSERT_TRUE(world.ok) << world.fault;
+  ASSERT_GE(told.size(), 100u);
+  EXPECT_LT(told.front(), 0.1);
+  EXPECT_EQ(told.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the progress never goes back";
+  const World& plain = OtherWorld();
+  ASSERT_EQ(world.pictures.size(), plain.pictures.size());
+  for (std::size_t i = 0; i < world.pictures.size(); ++i) {
+    EXPECT_EQ(world.pictures[i].jpeg, plain.pictures[i].jpeg) << world.pictures[i].name;
+  }
+  EXPECT_TRUE(worldgen::ParseCommandLine({"--progress"}).progress);
+  EXPECT_FALSE(worldgen::ParseCommandLine({}).progress);
+}
 
 struct Arguments {
   std::vector<std::string> words;

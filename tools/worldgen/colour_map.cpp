@@ -48,13 +48,14 @@ std::vector<float> Surface(const HeightField& field) {
 // Fraction of sunlight reaching each cell: 1 in the open, falling to about 0 deep in
 // the shadow of a ridge. The ray toward the sun rises kSunZ / |(kSunX, kSunY)| height
 // units per cell; the shadow is softened by how far the terrain rises above the ray.
-std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side) {
+std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side,
+                            const std::function<void(std::int32_t)>& band) {
   const float horizontal = Length(kSunX, kSunY);
   const float stepX = kSunX / horizontal;
   const float stepY = kSunY / horizontal;
   const float rise = kSunZ / horizontal;
   std::vector<float> light(surface.size(), 1.0f);
-  ForEachRow(side, [&](std::int32_t y) {
+  ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const float h0 = surface[At(side, x, y)];
       float blocked = 0.0f;
@@ -68,7 +69,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
       }
       light[At(side, x, y)] = 1.0f - Smoothstep(0.0f, 6.0f, blocked);
     }
-  });
+  }, band);
   return light;
 }
 
@@ -104,7 +105,11 @@ Colour GroundCover(float h, float slope, float concavity, float moisture, float 
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed) {
+std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed, const Progress& progress) {
+  // The sunlight takes about four fifths of the time, the colours the rest.
+  const auto tell = [&progress](double done) {
+    if (progress) progress(done);
+  };
   const std::int32_t side = field.side;
   const TiledField moistureField(side, ScaledCells(5, side), seed, Salt(SaltUse::kMoisture));
   const TiledField woodsField(side, ScaledCells(16, side), seed, Salt(SaltUse::kWoods));
@@ -114,10 +119,11 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
   const TiledField rippleField(side, ScaledCells(64, side), seed, Salt(SaltUse::kRipples));
 
   const std::vector<float> surface = Surface(field);
-  const std::vector<float> sun = SunLight(surface, side);
+  const std::vector<float> sun =
+      SunLight(surface, side, [&](std::int32_t k) { tell(0.8 * k / kProgressBands); });
 
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3);
-  ForEachRow(side, [&](std::int32_t y) {
+  ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const std::size_t i = At(side, x, y);
       const auto fx = static_cast<float>(x);
@@ -176,7 +182,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
       o[1] = static_cast<std::uint8_t>(std::floor(Clamp(c.g, 0.0f, 255.0f) + 0.5f));
       o[2] = static_cast<std::uint8_t>(std::floor(Clamp(c.b, 0.0f, 255.0f) + 0.5f));
     }
-  });
+  }, [&](std::int32_t k) { tell(0.8 + 0.2 * k / kProgressBands); });
   return rgb;
 }
 

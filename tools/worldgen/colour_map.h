@@ -24,6 +24,8 @@
 namespace dunmarrow::worldgen {
 
 // Cell (x, y) at 3 * (y * side + x): red, green, blue, y counted from the bottom.
-std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed);
+// `progress`, when given, hears how far the painting has come, from 0 to 1.
+std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t seed,
+                                         const Progress& progress = nullptr);
 
 }  // namespace dunmarrow::worldgen

@@ -1,6 +1,8 @@
 #include "generator_main.h"
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_paths.h"
 #include "support/command_line.h"
 #include "world.h"
 #include "world_folder.h"
@@ -32,13 +35,23 @@ CommandLineOutcome Outcome(const CommandLine& line) {
 constexpr const char* kTerrainProgram = "dunmarrow-terrain";
 
 // Replaces this process with the terrain import's program on the same words; returns
-// only when that cannot be done, with the exit status.
+// only when that cannot be done, with the exit status. The Windows and web builds carry
+// no terrain import.
 int HandOverToTerrain(const char* program, char** argv) {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path terrain = self.parent_path() / kTerrainProgram;
-  if (!ec) ::execv(terrain.c_str(), argv);
-  const int error = ec ? ec.value() : errno;
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+  (void)argv;
+  std::fprintf(stderr, "%s: --heights needs the terrain import, which this build does not have (it comes with the "
+               "Linux packages: %s)\n", program, kTerrainProgram);
+  return 1;
+#else
+  const FolderLookup own = ExecutableFolder();
+  if (!own.fault.empty()) {
+    std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, kTerrainProgram, own.fault.c_str());
+    return 1;
+  }
+  const std::filesystem::path terrain = std::filesystem::path(own.folder) / kTerrainProgram;
+  ::execv(terrain.c_str(), argv);
+  const int error = errno;
   if (error == ENOENT) {
     std::fprintf(stderr,
                  "%s: --heights needs the terrain import, which is not installed (Debian: install the package "
@@ -48,6 +61,7 @@ int HandOverToTerrain(const char* program, char** argv) {
     std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, terrain.c_str(), std::strerror(error));
   }
   return 1;
+#endif
 }
 
 }  // namespace
@@ -58,7 +72,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   const TerrainOptions& terrain = line.terrain;
   if (!terrain.heights.empty() && reader == nullptr) return HandOverToTerrain(program, argv);
 
-  Fonts fonts = FindFonts();
+  Fonts fonts = FindFonts(ExecutableFolder().folder);
   if (!line.regularFont.empty()) fonts.regular = line.regularFont;
   if (!line.boldFont.empty()) fonts.bold = line.boldFont;
   if (fonts.regular.empty() || fonts.bold.empty()) {
@@ -75,8 +89,16 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
     return 1;
   }
 
+  // --progress: one line for each report, flushed at once, for a progress bar to read.
+  Progress progress;
+  if (line.progress) {
+    progress = [](double done) {
+      std::printf("progress %.1f\n", 100.0 * done);
+      std::fflush(stdout);
+    };
+  }
   if (terrain.heights.empty()) {
-    const World world = GenerateWorld(line.seed, fonts, line.side);
+    const World world = GenerateWorld(line.seed, fonts, line.side, progress);
     fault = world.fault;
     if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
       std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
@@ -99,7 +121,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   }
   const std::string name =
       terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
-  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed);
+  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
   fault = world.fault;
   if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
     std::fprintf(stderr, "%s: %s\n", program, fault.c_str());

@@ -5,6 +5,7 @@
 
 #include "hash.h"
 #include "noise.h"
+#include "rows.h"
 #include "salts.h"
 #include "shaping.h"
 
@@ -84,7 +85,8 @@ float Bilinear(const std::vector<float>& h, std::int32_t side, float x, float y,
 // Step 2: droplet erosion over the wrapped map. Heights are in units where a cell is
 // 1 wide and the tallest mountains stand about kErosionScale high, a scale at which the
 // droplets cut gullies a few cells wide.
-void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed) {
+void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed, const Progress& progress,
+           double from, double to) {
   constexpr float kErosionScale = 40.0f;
   constexpr int kDropletsPerDefaultMap = 90000;  // as many per cell on every size
   constexpr int kLifetime = 40;
@@ -117,7 +119,9 @@ void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed) {
 
   Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | Salt(SaltUse::kDroplets)));
   const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kMapSide * side / kMapSide;
+  const std::int64_t report = std::max<std::int64_t>(1, droplets / 80);
   for (std::int64_t d = 0; d < droplets; ++d) {
+    if (progress && d % report == 0) progress(from + (to - from) * static_cast<double>(d) / static_cast<double>(droplets));
     float x = random.Range(0.0f, static_cast<float>(side));
     float y = random.Range(0.0f, static_cast<float>(side));
     float dirX = 0.0f, dirY = 0.0f;
@@ -219,12 +223,15 @@ float StartDistance(const ShoreNoise& shore, std::int32_t side, std::int32_t x, 
 // Step 4: raises the ground under the start just above the sea, then lowers the relief
 // below the sea in a basin ahead of it, with a floor that deepens toward the middle.
 // Beyond their edges both blend back into the surrounding relief.
-void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, float span, std::uint32_t seed) {
+// Each row is shaped on its own (the noise only reads), so the rows are shared among
+// threads; `band` hears each of kProgressBands bands done.
+void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, float span, std::uint32_t seed,
+                    const std::function<void(std::int32_t)>& band) {
   const ShoreNoise shore(seed, side);
   // The lake keeps its size in cells on larger maps; on smaller ones it shrinks with the
   // map, so that the shore still lies ahead of the start.
   const float reach = side >= kMapSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kMapSide);
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       float& h = relief[static_cast<std::size_t>(y) * side + x];
       const float land = StartDistance(shore, side, x, y, reach * kShoreAhead, reach * kShoreRadius);
@@ -238,7 +245,7 @@ void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, fl
         h = std::min(h, Lerp(h, floor, Smoothstep(2.2f, 0.95f, lake)));
       }
     }
-  }
+  }, band);
 }
 
 // Flood fill over the wrapped map: labels each cell's connected region of equal
@@ -288,21 +295,29 @@ double HeightField::WaterShare() const {
   return static_cast<double>(water) / static_cast<double>(height.size());
 }
 
-HeightField BuildHeightField(std::uint32_t seed, std::int32_t side) {
+HeightField BuildHeightField(std::uint32_t seed, std::int32_t side, const Progress& progress, double share) {
+  // The steps' shares of the heights' making, as measured on a 2048 map.
+  const auto tell = [&](double part) {
+    if (progress) progress(share * part);
+  };
   std::vector<float> relief = Relief(seed, side);
-  Erode(relief, side, seed);
+  tell(0.05);
+  Erode(relief, side, seed, progress, share * 0.05, share * 0.80);
   Soften(relief, side);
+  tell(0.85);
 
   const auto [lowest, highest] = std::minmax_element(relief.begin(), relief.end());
   const float low = *lowest;
   const float span = *highest - low;
   const float sea = Quantile(relief, kSeaShare);
-  ShapeStartLake(relief, side, sea, span, seed);
+  tell(0.86);
+  ShapeStartLake(relief, side, sea, span, seed, [&](std::int32_t k) { tell(0.86 + 0.06 * k / kProgressBands); });
 
   // Step 5: land from the shore height up to just under 255. The highest few cells in a
   // thousand are eased into the top with a soft knee, so that the summits are rounded
   // rather than clipped flat, whatever the seed.
   const float peak = Quantile(relief, 0.998);
+  tell(0.95);
   constexpr float kTop = 254.0f;
   constexpr float kShore = static_cast<float>(kShoreHeight);
   HeightField field;
@@ -329,6 +344,7 @@ HeightField BuildHeightField(std::uint32_t seed, std::int32_t side) {
   // them.
   constexpr std::int32_t kSmallestPond = 24;
   constexpr std::int32_t kSmallestIslet = 6;
+  tell(0.97);
   const std::vector<std::int32_t> sizes = RegionSizes(wet, side);
   for (std::size_t i = 0; i < CellCount(side); ++i) {
     if (wet[i] && sizes[i] < kSmallestPond) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace dunmarrow::worldgen {
@@ -65,6 +66,13 @@ struct HeightField {
   double WaterShare() const;
 };
 
-HeightField BuildHeightField(std::uint32_t seed, std::int32_t side = kMapSide);
+// How far the making of a world has come, from 0 to 1, told now and then (about a
+// hundred times in all) to whoever shows it: the page's progress bar, --progress.
+using Progress = std::function<void(double done)>;
+
+// The heights of the world of `seed`. `progress` hears how far they have come, as a
+// share from 0 to `share` of the whole world's making.
+HeightField BuildHeightField(std::uint32_t seed, std::int32_t side = kMapSide, const Progress& progress = nullptr,
+                             double share = 1.0);
 
 }  // namespace dunmarrow::worldgen

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "hash.h"
@@ -100,7 +101,7 @@ Encoded EncodeColour(const std::vector<std::uint8_t>& rgb, std::int32_t width, s
   return Compress(rgb.data(), width, height, TJPF_RGB, TJSAMP_444, order, quality);
 }
 
-Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed) {
+Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed, const Progress& progress) {
   const std::int32_t side = field.side;
   const std::int32_t blocks = side / kBlock;
   std::vector<std::uint8_t> cells = field.height;
@@ -114,6 +115,7 @@ Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed) {
       jpeg.fault = "the height map just written cannot be decoded";
       return jpeg;
     }
+    if (progress) progress(1.0 - std::ldexp(1.0, -round));
     bool any = false;
     const std::vector<bool> wrong = WrongBlocks(field, decoded, any);
     if (!any) return jpeg;

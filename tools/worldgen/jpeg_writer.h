@@ -40,6 +40,8 @@ Encoded EncodeColour(const std::vector<std::uint8_t>& rgb, std::int32_t width, s
 // too little to vary) is made all water or all land, whichever it mostly is; the
 // change is made in `field` too, so the field stays the truth about where the water is
 // and the colour map painted from it afterwards agrees with the heights.
-Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed);
+// `progress`, when given, hears each round done (1 - 2^-round of the whole: the rounds
+// are few, and how many is not known before).
+Encoded EncodeHeightMap(HeightField& field, std::uint32_t seed, const Progress& progress = nullptr);
 
 }  // namespace dunmarrow::worldgen

@@ -1,7 +1,9 @@
 #include "world.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -29,6 +31,19 @@ constexpr int kColourMapQuality = 95;
 constexpr int kSkyQuality = 92;
 constexpr int kDecorQuality = 95;
 
+// The shares of the making of a world done at the end of its steps: the heights, the
+// height map encoded, the colour map painted (the skin and the height map are then quick
+// to add), the colour map encoded, each sky, the title. Measured on a 2048 world, between
+// the Linux program's shares (the heights 85 %, the colours 6 %: its colours are painted
+// on every processor) and the page's (60 % and 31 %, on one).
+constexpr double kHeightsDone = 0.70;
+constexpr double kHeightMapDone = 0.75;
+constexpr double kColourMapDone = 0.95;
+constexpr double kColourMapEncoded = 0.97;
+constexpr double kNightSkyDone = 0.98;
+constexpr double kDaySkyDone = 0.99;
+constexpr double kTitleDone = 0.995;
+
 // Each picture draws on its own stream of the seed, so that changing one painter never
 // changes the others.
 std::uint32_t SubSeed(std::uint32_t seed, std::uint32_t picture) {
@@ -50,12 +65,16 @@ Encoded EncodeCanvas(const Canvas& canvas, std::uint32_t seed, int quality) {
 
 }  // namespace
 
-World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side) {
-  return PaintWorld(BuildHeightField(SubSeed(seed, 1), side), seed, fonts, kDefaultTitle, seed);
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side, const Progress& progress) {
+  return PaintWorld(BuildHeightField(SubSeed(seed, 1), side, progress, kHeightsDone), seed, fonts, kDefaultTitle,
+                    seed, progress);
 }
 
 World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, const std::string& title,
-                 std::uint32_t skinSeed) {
+                 std::uint32_t skinSeed, const Progress& progress) {
+  const auto tell = [&progress](double done) {
+    if (progress) progress(done);
+  };
   World world;
   std::string fault;
   const std::unique_ptr<Font> regular = Font::Open(fonts.regular, fault);
@@ -74,23 +93,35 @@ World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, cons
   world.field = std::move(field);
   // The height map is encoded first: encoding may move a few shore cells (see
   // EncodeHeightMap), and the colour map must follow the final shore.
-  Encoded altitude = EncodeHeightMap(world.field, terrain);
-  const std::vector<std::uint8_t> colours = BuildColourMap(world.field, SubSeed(seed, 2));
+  tell(kHeightsDone);
+  Encoded altitude = EncodeHeightMap(world.field, terrain, [&](double done) {
+    tell(kHeightsDone + (kHeightMapDone - kHeightsDone) * done);
+  });
+  tell(kHeightMapDone);
+  const std::vector<std::uint8_t> colours = BuildColourMap(
+      world.field, SubSeed(seed, 2), [&](double done) { tell(kHeightMapDone + (kColourMapDone - kHeightMapDone) * done); });
+  tell(kColourMapDone);
 
   const std::uint32_t skin = SubSeed(skinSeed, 3);
   const std::uint32_t nightSeed = SubSeed(seed, 4);
   const std::uint32_t daySeed = SubSeed(seed, 5);
   const std::uint32_t bannerSeed = SubSeed(seed, 6);
+  const auto add = [&](const char* name, Encoded encoded, double done) {
+    if (!Add(world, name, std::move(encoded))) return false;
+    tell(done);
+    return true;
+  };
   const bool done =
-      Add(world, "interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skin), skin, kDecorQuality)) &&
-      Add(world, "altitude.jpg", std::move(altitude)) &&
-      Add(world, "texture.jpg", EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality)) &&
-      Add(world, "skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality)) &&
-      Add(world, "skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality)) &&
-      Add(world, "banner1.jpg",
-          EncodeCanvas(PaintTitleBanner(*bold, bannerSeed, title), bannerSeed, kDecorQuality)) &&
-      Add(world, "banner2.jpg",
-          EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality));
+      add("interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skin), skin, kDecorQuality), kColourMapDone) &&
+      add("altitude.jpg", std::move(altitude), kColourMapDone) &&
+      add("texture.jpg", EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality),
+          kColourMapEncoded) &&
+      add("skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality), kNightSkyDone) &&
+      add("skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality), kDaySkyDone) &&
+      add("banner1.jpg", EncodeCanvas(PaintTitleBanner(*bold, bannerSeed, title), bannerSeed, kDecorQuality),
+          kTitleDone) &&
+      add("banner2.jpg", EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality),
+          1.0);
   world.ok = done;
   return world;
 }
@@ -103,11 +134,11 @@ bool WritePictures(const World& world, const std::string& directory, std::string
   return WriteWorldFolder(directory, world.pictures, fault);
 }
 
-Fonts FindFonts() {
-  // The folder found when the build was configured, then where the common Linux
-  // distributions put the DejaVu fonts.
+Fonts FindFonts(const std::string& programFolder) {
+  // The folder found when the build was configured, the program's own folder (where the
+  // Windows zip puts the fonts), then where the common Linux distributions put them.
   const std::filesystem::path candidates[] = {
-      DUNMARROW_WORLDGEN_FONT_DIR, "/usr/share/fonts/truetype/dejavu",
+      DUNMARROW_WORLDGEN_FONT_DIR, programFolder, "/usr/share/fonts/truetype/dejavu",
       "/usr/share/fonts/dejavu",   "/usr/share/fonts/dejavu-sans-fonts",
       "/usr/share/fonts/TTF",      "/usr/local/share/fonts",
   };
@@ -127,6 +158,7 @@ Fonts FindFonts() {
 
 const char* const kUsage =
     "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+    "                          [--progress]\n"
     "                          [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]\n"
     "                           [--vertical-scale M] [--sea-level M] [--name TEXT]]\n"
     "\n"
@@ -141,6 +173,8 @@ const char* const kUsage =
     "  --out DIR         the folder to write the pictures into (default: .)\n"
     "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
     "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
+    "  --progress        say how far the making has come: lines \"progress P\", P the\n"
+    "                    percentage done, on standard output\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
@@ -175,11 +209,17 @@ std::string UsageOf(const std::string& program) {
 namespace {
 
 // A decimal number such as -12.5 or 3e2, the whole text and finite; nothing otherwise.
+// (strtod in the C locale the program keeps, after a check of the characters: it would
+// also take spaces, a leading +, hexadecimal and "inf"; the WebAssembly build's library
+// has no from_chars for doubles.)
 std::optional<double> Number(const std::string& text) {
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  if (text.empty() || text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
+    return std::nullopt;
+  }
+  errno = 0;
+  char* stop = nullptr;
+  const double value = std::strtod(text.c_str(), &stop);
+  if (errno == ERANGE || stop != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -216,6 +256,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::Option* scaleOption = AddValueOption(app, "--vertical-scale", scale);
   CLI::Option* seaOption = AddValueOption(app, "--sea-level", sea);
   CLI::Option* nameOption = AddValueOption(app, "--name", name);
+  app.add_flag("--progress", line.progress);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
   line.help = outcome.kind == CommandLineOutcome::Kind::Help;
   line.version = outcome.kind == CommandLineOutcome::Kind::Version;

@@ -35,8 +35,10 @@ struct World {
 };
 
 // The world of `seed` on a map of `side` cells (a power of two from kMinMapSide to
-// kMaxMapSide); the skies, banners and skin do not depend on the side.
-World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide);
+// kMaxMapSide); the skies, banners and skin do not depend on the side. `progress`, when
+// given, hears how far the making has come (Progress).
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide,
+                    const Progress& progress = nullptr);
 
 // The title the default world's first banner shows.
 inline constexpr const char* kDefaultTitle = "Dunmarrow Demo";
@@ -47,7 +49,7 @@ inline constexpr const char* kDefaultTitle = "Dunmarrow Demo";
 // of the world of `skinSeed` (a real place wears the default world's). Encoding the
 // height map may settle a few shore cells, in `field` too (EncodeHeightMap).
 World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, const std::string& title,
-                 std::uint32_t skinSeed);
+                 std::uint32_t skinSeed, const Progress& progress = nullptr);
 
 // The pictures' names, in the order of World::pictures.
 std::vector<std::string> PictureNames();
@@ -57,8 +59,9 @@ std::vector<std::string> PictureNames();
 bool WritePictures(const World& world, const std::string& directory, std::string& fault);
 
 // The fonts found on this system: the build's configured font folder first, then the
-// usual places of the DejaVu fonts. Empty names where a font is not found.
-Fonts FindFonts();
+// program's own folder, then the usual places of the DejaVu fonts. Empty names where a
+// font is not found.
+Fonts FindFonts(const std::string& programFolder = {});
 
 // A part of an elevation model: west, south, east and north edges, in the model's own
 // coordinates or in degrees of longitude and latitude.
@@ -90,6 +93,7 @@ struct CommandLine {
   std::string outDirectory = ".";
   std::string regularFont;  // empty: found by FindFonts
   std::string boldFont;     // empty: found by FindFonts
+  bool progress = false;    // --progress: "progress P" lines on standard output
   TerrainOptions terrain;
   std::string fault;        // when !ok: what is wrong with the arguments
 };

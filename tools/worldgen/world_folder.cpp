@@ -1,14 +1,15 @@
 #include "world_folder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
+
+#include "platform/host/new_file.h"
 
 namespace dunmarrow::worldgen {
 namespace {
@@ -41,27 +42,6 @@ fs::path WithoutTrailingSeparator(const fs::path& folder) {
   return p;
 }
 
-// Makes the new file `path` holding `bytes`: never opens anything already there, and
-// checks every write, the flush to disk and the close. Returns 0 or the error number.
-int WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  int fault = 0;
-  while (done < bytes.size() && fault == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fault = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (fault == 0 && ::fsync(fd) != 0) fault = errno;
-  if (::close(fd) != 0 && fault == 0) fault = errno;
-  return fault;
-}
-
 // The generator's temporary folder, removed with what it holds unless handed over.
 class StagingFolder {
  public:
@@ -70,12 +50,22 @@ class StagingFolder {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
-  // Makes a fresh folder in `parent`; 0 or the error number.
+  // Makes a fresh folder in `parent`, of a name nothing else has there; 0 or the error
+  // number.
   int Make(const fs::path& parent) {
-    std::string name = (parent / ".dunmarrow-worldgen-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) return errno;
-    path_ = name;
-    return 0;
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(entropy()));
+      const fs::path name = parent / (std::string(".dunmarrow-worldgen-") + suffix);
+      std::error_code ec;
+      if (fs::create_directory(name, ec)) {
+        path_ = name;
+        return 0;
+      }
+      if (ec) return ec.value();
+    }
+    return EEXIST;
   }
   const fs::path& path() const { return path_; }
   void Release() { path_.clear(); }
@@ -86,9 +76,13 @@ class StagingFolder {
 
 // The permissions a folder made by create_directories would have.
 fs::perms UsualFolderPermissions() {
+#if defined(_WIN32)
+  return fs::perms::all;  // Windows keeps no such bits: a folder takes its parent's rights
+#else
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<fs::perms>(0777 & ~mask);
+#endif
 }
 
 }  // namespace
@@ -140,7 +134,7 @@ bool WriteWorldFolder(const fs::path& given, const std::vector<Picture>& picture
     return false;
   }
   for (const Picture& picture : pictures) {
-    if (const int error = WriteNewFile(staging.path() / picture.name, picture.jpeg)) {
+    if (const int error = WriteNewFile(staging.path() / picture.name, picture.jpeg, nullptr, WriteFlush::ToDisk)) {
       fault = "cannot write " + (folder / picture.name).string() + ": " + Cause(error);
       return false;
     }

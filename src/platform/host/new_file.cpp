@@ -24,6 +24,7 @@ int WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 int Close(int fd) { return ::_close(fd); }
+int FlushToDisk(int fd) { return ::_commit(fd); }
 #else
 // O_EXCL: a file, a symbolic link or anything else already at the name is never opened.
 int OpenNew(const std::filesystem::path& path) {
@@ -31,11 +32,13 @@ int OpenNew(const std::filesystem::path& path) {
 }
 ssize_t WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
 int Close(int fd) { return ::close(fd); }
+int FlushToDisk(int fd) { return ::fsync(fd); }
 #endif
 
 }  // namespace
 
-int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const WriteStop& stop) {
+int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const WriteStop& stop,
+                 WriteFlush flush) {
   const int fd = OpenNew(path);
   if (fd < 0) return errno;
   std::size_t done = 0;
@@ -54,6 +57,7 @@ int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t
     }
     done += static_cast<std::size_t>(n);
   }
+  if (fault == 0 && flush == WriteFlush::ToDisk && FlushToDisk(fd) != 0) fault = errno;
   if (Close(fd) != 0 && fault == 0) fault = errno;
   if (fault != 0) {
     std::error_code ignored;

@@ -1,6 +1,6 @@
 // Making a new file whole: never through a symbolic link, never over anything already at
-// its name. Called by the replay tool for its dumps and by the viewer's backends for the
-// pictures kept on F12.
+// its name. Called by the replay tool for its dumps, by the viewer's backends for the
+// pictures kept on F12, and by the world generator for a world's pictures.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,15 @@ using WriteStop = std::function<bool()>;
 // number is negative).
 inline constexpr int kWriteStopped = -1;
 
-// Makes a new file at `path` holding `bytes`, every write and the close checked, `stop`
-// (when given) asked before each piece. Returns 0, or the system's error number (EEXIST
-// when anything, a link included, is at the name) or kWriteStopped once a file begun is
-// removed again.
+// Whether the file is flushed to the disk before it is closed (a world's pictures are,
+// before they are renamed into place: a crash then leaves whole files or none).
+enum class WriteFlush : std::uint8_t { No, ToDisk };
+
+// Makes a new file at `path` holding `bytes`, every write, the flush and the close
+// checked, `stop` (when given) asked before each piece. Returns 0, or the system's error
+// number (EEXIST when anything, a link included, is at the name) or kWriteStopped once a
+// file begun is removed again.
 int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                 const WriteStop& stop = nullptr);
+                 const WriteStop& stop = nullptr, WriteFlush flush = WriteFlush::No);
 
 }  // namespace dunmarrow

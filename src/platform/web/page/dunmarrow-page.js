@@ -102,20 +102,37 @@
     }
   }
 
-  function say(text, button) {
+  const flyDefaultButton = document.getElementById('fly-default');
+  // One line for each fault: a failed flight on the user's own pictures names every
+  // missing or unfit one, and offers the default world beside trying again.
+  function say(text, button, offerDefault = false) {
     noticeText.textContent = text;
     again.textContent = button;
+    flyDefaultButton.hidden = !offerDefault;
     notice.hidden = false;
   }
+  flyDefaultButton.addEventListener('click', () => askForFlight(PAGE_FOLDER));
 
   let stopped = false;  // the program itself stopped (Module.onAbort): only a reload helps
   again.addEventListener('click', () => (stopped ? location.reload() : askForFlight(lastFolder)));
   closeButton.addEventListener('click', requestClose);
 
+  // The seven pictures among the files dropped or chosen, by name whatever its case
+  // (cameras and Windows write "Altitude.JPG"); the others are left, and the page says so.
+  const PICTURE_NAMES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg',
+                         'banner2.jpg'];
   function takeFiles(list) {
     if (!list || list.length === 0) return;
     ownFiles = new Map();
-    for (const file of list) ownFiles.set(file.name.toLowerCase(), file);
+    const ignored = [];
+    for (const file of list) {
+      const name = file.name.toLowerCase();
+      if (PICTURE_NAMES.includes(name) && !ownFiles.has(name)) ownFiles.set(name, file);
+      else ignored.push(file.name);
+    }
+    window.dunmarrowPage.note(ignored.length === 0 ? ''
+      : `Left out ${ignored.length === 1 ? 'one file' : `${ignored.length} files`} that ` +
+        `${ignored.length === 1 ? 'is' : 'are'} not among the seven pictures: ${ignored.join(', ')}.`);
     askForFlight(OWN_FOLDER);
   }
   addEventListener('dragover', (e) => {
@@ -582,7 +599,7 @@
     setTitle(text) { document.title = text; },
     showFault(text) {
       endTools();
-      if (wanted === null) say(text, 'Try again');
+      if (wanted === null) say(text, 'Try again', lastFolder === OWN_FOLDER);
     },
     clock() { return test ? test.clock() : Math.floor(performance.now()) % 4294967296; },
     keyHeld(code) {
@@ -627,6 +644,29 @@
           resolve();
         };
       });
+    },
+  };
+
+  // ---- Worlds made on the page (dunmarrow-worlds.js) ----------------------------------------
+  const worldNote = document.getElementById('world-note');
+  // Opening or closing "New world" changes the header's height: the window is placed again.
+  document.getElementById('worlds').addEventListener('toggle', () => { if (!canvas.hidden) showCentred(); });
+  window.dunmarrowPage = {
+    // Flies the pictures of a Map from lower-case name to Blob, as if they were dropped.
+    flyWorld(files) {
+      ownFiles = files;
+      askForFlight(OWN_FOLDER);
+    },
+    flyDefault() { askForFlight(PAGE_FOLDER); },
+    // No flight until a world or the default one is asked for (the address names a world
+    // that is still being made).
+    waitForWorld() {
+      if (!flying && wanted === PAGE_FOLDER) wanted = null;
+    },
+    note(text) {
+      worldNote.textContent = text;
+      worldNote.hidden = text === '';
+      if (!canvas.hidden) showCentred();
     },
   };
 
