@@ -34,7 +34,9 @@ float WrappedDelta(float d, std::int32_t side) {
 }
 
 // Step 1: the relief, in rough units of 0 to 1.
-std::vector<float> Relief(std::uint32_t seed, std::int32_t side) {
+// Each row on its own (the noise only reads), so the rows are shared among threads;
+// `band` hears each of kProgressBands bands done.
+std::vector<float> Relief(std::uint32_t seed, std::int32_t side, const std::function<void(std::int32_t)>& band) {
   const TiledField warpX(side, ScaledCells(4, side), seed, Salt(SaltUse::kWarpX));
   const TiledField warpY(side, ScaledCells(4, side), seed, Salt(SaltUse::kWarpY));
   const TiledField continent(side, ScaledCells(3, side), seed, Salt(SaltUse::kContinent));
@@ -43,7 +45,7 @@ std::vector<float> Relief(std::uint32_t seed, std::int32_t side) {
   const TiledField hills(side, ScaledCells(16, side), seed, Salt(SaltUse::kHills));
 
   std::vector<float> relief(CellCount(side));
-  for (std::int32_t y = 0; y < side; ++y) {
+  ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       const auto fx = static_cast<float>(x);
       const auto fy = static_cast<float>(y);
@@ -60,7 +62,7 @@ std::vector<float> Relief(std::uint32_t seed, std::int32_t side) {
       relief[static_cast<std::size_t>(y) * side + x] =
           0.8f * swell + range * (0.3f + 0.7f * swell) * crest * crest * 0.9f + 0.06f * rolling;
     }
-  }
+  }, band);
   return relief;
 }
 
@@ -300,8 +302,8 @@ HeightField BuildHeightField(std::uint32_t seed, std::int32_t side, const Progre
   const auto tell = [&](double part) {
     if (progress) progress(share * part);
   };
-  std::vector<float> relief = Relief(seed, side);
-  tell(0.05);
+  tell(0.0);
+  std::vector<float> relief = Relief(seed, side, [&](std::int32_t k) { tell(0.05 * k / kProgressBands); });
   Erode(relief, side, seed, progress, share * 0.05, share * 0.80);
   Soften(relief, side);
   tell(0.85);
