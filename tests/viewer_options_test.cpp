@@ -86,7 +86,7 @@ TEST(ViewerCommandLine, HelpListsTheControlsBelowTheOptions) {
   ASSERT_NE(controls, std::string::npos) << usage;
   EXPECT_LT(usage.find("--version"), controls);
   for (const char* control : {"Left, Right", "Up, Down", "Esc", "F12", "Day", "Night", "Spotlight", "Half columns",
-                              "Waves", "drag", "gamepad", "Back"}) {
+                              "Waves", "drag", "gamepad", "Back", "drop a world"}) {
     EXPECT_NE(usage.find(control, controls), std::string::npos) << control;
   }
   std::istringstream lines(usage);

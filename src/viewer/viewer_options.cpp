@@ -27,7 +27,9 @@ const char* const kViewerUsage =
     "                  lighting), Half columns (faster drawing), Waves\n"
     "  drag            drag the emblem at the top left to move the window\n"
     "  gamepad         the d-pad or the left stick steers as the arrows, Back (View)\n"
-    "                  ends the flight; a pad may be plugged in at any time\n";
+    "                  ends the flight; a pad may be plugged in at any time\n"
+    "  drop a world    drop a folder of the seven pictures, or the pictures, on the\n"
+    "                  window: the flight starts again on them\n";
 
 namespace {
 
