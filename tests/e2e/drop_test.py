@@ -26,7 +26,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, XSession, wait_for  # noqa: E402
+from xsession import Failure, Report, XSession, wait_for  # noqa: E402
 
 try:
     from Xlib import X, Xatom, display  # python3-xlib (scripts/packages/e2e.txt)
@@ -125,17 +125,6 @@ class DragSource:
             elif e.type == X.ClientMessage and e.client_type == self.atom["XdndFinished"]:
                 return True
         return False
-
-
-class Report:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, ok, what, detail=""):
-        print("%s: %s%s" % ("ok" if ok else "FAIL", what, (" (%s)" % detail) if detail else ""), flush=True)
-        if not ok:
-            self.failures.append(what)
-        return ok
 
 
 def find_box(session, known, timeout):

@@ -71,7 +71,7 @@ import time
 
 sys.dont_write_bytecode = True  # no byte code files beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SCREEN_H, SCREEN_W, Failure, Picture, XSession, wait_for, write_png  # noqa: E402
+from xsession import SCREEN_H, SCREEN_W, Failure, Picture, Report, XSession, wait_for, write_png  # noqa: E402
 
 TITLE = "^Dunmarrow Demo$"
 WIN_W, WIN_H = 500, 420
@@ -115,17 +115,6 @@ def close(a, b, tolerance):
 
 def grey(level):
     return (level, level, level)
-
-
-class Report:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, ok, what, detail=""):
-        print("%s: %s%s" % ("ok" if ok else "FAIL", what, (" (%s)" % detail) if detail else ""), flush=True)
-        if not ok:
-            self.failures.append(what)
-        return ok
 
 
 class Viewer:

@@ -186,6 +186,19 @@ class _Xlib:
         self.lib.XSync(self.display, 0)
 
 
+class Report:
+    """The checks of an end-to-end test: each printed as it is made, the failed ones kept."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, ok, what, detail=""):
+        print("%s: %s%s" % ("ok" if ok else "FAIL", what, (" (%s)" % detail) if detail else ""), flush=True)
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+
 class XSession:
     def __init__(self, workdir, root_colour, size=(SCREEN_W, SCREEN_H), core_fonts=True):
         """core_fonts=False: the server has only its built-in fonts ("fixed" and the
