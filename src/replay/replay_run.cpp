@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include "base/message_text.h"
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
@@ -102,7 +103,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   if (!options.dump.none) {
     std::string error;
     if (!PrepareOutputFolder(outDir, error)) {
-      err << "dunmarrow-replay: " << error << "\n";
+      err << "dunmarrow-replay: " << Printable(error) << "\n";
       return 1;
     }
   }
@@ -159,7 +160,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   const auto end = [&](const std::optional<std::string>& line) {
     const DumpWriter::Outcome dumped = writer.Finish();
     if (dumped.failed) {
-      err << "dunmarrow-replay: " << dumped.error << "\n";
+      err << "dunmarrow-replay: " << Printable(dumped.error) << "\n";
       return 1;
     }
     if (const int signal = StopSignals::Received()) {

@@ -244,18 +244,52 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{{"--out"}, false, 0u, ""}, Arguments{{"--colour", "red"}, false, 0u, ""},
                       Arguments{{"world"}, false, 0u, ""},
                       Arguments{{"--seed", "3", "--help"}, true, worldgen::kDefaultSeed, "."},
-                      Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, true, worldgen::kDefaultSeed, "w"},
+                      Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, false, 0u, ""},
+                      Arguments{{"--out", "--seed", "3"}, false, 0u, ""}, Arguments{{"--progress=1"}, false, 0u, ""},
+                      Arguments{{"--out", "-w"}, true, worldgen::kDefaultSeed, "-w"},
+                      Arguments{{"--out=--seed", "--seed=3"}, true, 3u, "--seed"},
                       Arguments{{"--size", "8192"}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--size", "32"}, false, 0u, ""}, Arguments{{"--size", "1000"}, false, 0u, ""},
                       Arguments{{"--size", "16384"}, false, 0u, ""}, Arguments{{"--out", ""}, false, 0u, ""}));
 
 TEST(WorldgenCommandLine, TakesTheSizeAndAnswersHelpAndVersion) {
-  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024", "--size", "64"}).side, 64) << "the last one counts";
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024"}).side, 1024);
   EXPECT_EQ(worldgen::ParseCommandLine({}).side, worldgen::kMapSide);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--version"}).version);
   EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault,
-            "--size takes a power of two from 64 to 8192, not \"96\"");
+            "--size takes a power of two from 64 to 8192, not '96'");
+}
+
+TEST(WorldgenCommandLine, IsStrict) {
+  // A repeated option, an option where its value belongs, a value given to a flag: each
+  // refused in words, where CLI11 alone would take the last, make a folder named --seed,
+  // or read "yes" as true. Values are quoted cut short and escaped.
+  struct Case {
+    std::vector<std::string> words;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
+      {{"--seed=1", "--seed", "2"}, "--seed is given more than once"},
+      {{"--font", "a.ttf", "--bold-font", "b.ttf", "--font", "c.ttf"}, "--font is given more than once"},
+      {{"--out", "--seed", "2"}, "--out needs a value"},
+      {{"--out", "-h"}, "--out needs a value"},
+      {{"--size"}, "--size needs a value"},
+      {{"--progress=yes"}, "--progress takes no value, not 'yes'"},
+      {{"--progress="}, "--progress takes no value, not ''"},
+      {{"--seed", std::string(100, '7')},
+       "--seed takes a whole number from 0 to 4294967295, not '" + std::string(32, '7') + "...'"},
+      {{"--seed", "1\n2"}, "--seed takes a whole number from 0 to 4294967295, not '1\\x0A2'"},
+      {{"--seed", "caf\xC3\xA9"}, "--seed takes a whole number from 0 to 4294967295, not 'caf\xC3\xA9'"},
+      {{"--" + std::string(40, 'z')}, "unknown option '--" + std::string(30, 'z') + "...'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = worldgen::ParseCommandLine(c.words);
+    EXPECT_FALSE(line.ok) << c.fault;
+    EXPECT_EQ(line.fault, c.fault);
+  }
+  EXPECT_TRUE(worldgen::ParseCommandLine({"--help", "--help"}).help);
 }
 
 }  // namespace

@@ -423,11 +423,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "--lonlat 7,46,7.1,46.1", 2, "--lonlat needs a model with a coordinate system, and this one has none "
                                              "(give --area in its own coordinates)"},
-        Refusal{"a size out of range", Flat, "--size 32", 2, "--size takes a power of two from 64 to 8192, not \"32\""},
+        Refusal{"a size out of range", Flat, "--size 32", 2, "--size takes a power of two from 64 to 8192, not '32'"},
         Refusal{"a scale of 0", Flat, "--vertical-scale 0", 2,
-                "--vertical-scale takes the metres of a height step, a number above 0, not \"0\""},
+                "--vertical-scale takes the metres of a height step, a number above 0, not '0'"},
         Refusal{"an area turned round", Flat, "--area 10,0,0,10", 2,
-                "--area takes four numbers W,S,E,N with W < E and S < N, not \"10,0,0,10\""}));
+                "--area takes four numbers W,S,E,N with W < E and S < N, not '10,0,0,10'"}));
 
 }  // namespace
 }  // namespace dunmarrow::worldgen_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "platform/host/host_paths.h"
 #include "support/command_line.h"
 #include "world.h"
@@ -30,6 +31,12 @@ CommandLineOutcome Outcome(const CommandLine& line) {
   return {Kind::Run, {}};
 }
 
+// One line on standard error: "PROGRAM: FAULT", what the user named in it Printable.
+int Refuse(const char* program, const std::string& fault) {
+  std::fprintf(stderr, "%s: %s\n", program, Printable(fault).c_str());
+  return 1;
+}
+
 // The terrain import's program, in the folder of this one (the build's folder, or the
 // installed programs' folder that /usr/bin links into).
 constexpr const char* kTerrainProgram = "dunmarrow-terrain";
@@ -46,8 +53,7 @@ int HandOverToTerrain(const char* program, char** argv) {
 #else
   const FolderLookup own = ExecutableFolder();
   if (!own.fault.empty()) {
-    std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, kTerrainProgram, own.fault.c_str());
-    return 1;
+    return Refuse(program, std::string("cannot start ") + kTerrainProgram + " for --heights: " + own.fault);
   }
   const std::filesystem::path terrain = std::filesystem::path(own.folder) / kTerrainProgram;
   ::execv(terrain.c_str(), argv);
@@ -58,7 +64,7 @@ int HandOverToTerrain(const char* program, char** argv) {
                  "dunmarrow-terrain)\n",
                  program);
   } else {
-    std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, terrain.c_str(), std::strerror(error));
+    return Refuse(program, "cannot start " + terrain.string() + " for --heights: " + std::strerror(error));
   }
   return 1;
 #endif
@@ -76,18 +82,13 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   if (!line.regularFont.empty()) fonts.regular = line.regularFont;
   if (!line.boldFont.empty()) fonts.bold = line.boldFont;
   if (fonts.regular.empty() || fonts.bold.empty()) {
-    std::fprintf(stderr,
-                 "%s: DejaVu Sans and DejaVu Sans Bold were not found; install them (Debian: fonts-dejavu-core) or "
-                 "name them with --font and --bold-font\n",
-                 program);
-    return 1;
+    return Refuse(program,
+                  "DejaVu Sans and DejaVu Sans Bold were not found; install them (Debian: fonts-dejavu-core) or name "
+                  "them with --font and --bold-font");
   }
   // A folder the world cannot go into is refused before the painting.
   std::string fault;
-  if (!CheckWorldFolder(line.outDirectory, PictureNames(), fault)) {
-    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
-    return 1;
-  }
+  if (!CheckWorldFolder(line.outDirectory, PictureNames(), fault)) return Refuse(program, fault);
 
   // --progress: one line for each report, flushed at once, for a progress bar to read.
   Progress progress;
@@ -100,36 +101,28 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   if (terrain.heights.empty()) {
     const World world = GenerateWorld(line.seed, fonts, line.side, progress);
     fault = world.fault;
-    if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
-      std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
-      return 1;
-    }
+    if (!world.ok || !WritePictures(world, line.outDirectory, fault)) return Refuse(program, fault);
     std::printf("seed %u, %d x %d: wrote %zu pictures to %s (%.1f %% water)\n", line.seed, line.side, line.side,
-                world.pictures.size(), line.outDirectory.c_str(), 100.0 * world.field.WaterShare());
+                world.pictures.size(), Printable(line.outDirectory).c_str(), 100.0 * world.field.WaterShare());
     return 0;
   }
 
   const ImportedModel model = reader(terrain.heights, line.side + SeamBand(line.side), terrain.area);
   if (model.status != 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), model.fault.c_str());
+    Refuse(program, terrain.heights + ": " + model.fault);
     return model.status;
   }
   TerrainField built = BuildTerrainField(model.grid, line.side, terrain);
-  if (!built.ok) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), built.fault.c_str());
-    return 1;
-  }
+  if (!built.ok) return Refuse(program, terrain.heights + ": " + built.fault);
   const std::string name =
       terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
   const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
   fault = world.fault;
-  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
-    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
-    return 1;
-  }
-  std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, %.4g m a height step; %s)\n", name.c_str(),
-              line.side, line.side, world.pictures.size(), line.outDirectory.c_str(),
-              100.0 * world.field.WaterShare(), built.metresPerStep, model.area.c_str());
+  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) return Refuse(program, fault);
+  std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, %.4g m a height step; %s)\n",
+              Printable(name).c_str(), line.side, line.side, world.pictures.size(),
+              Printable(line.outDirectory).c_str(), 100.0 * world.field.WaterShare(), built.metresPerStep,
+              Printable(model.area).c_str());
   return 0;
 }
 

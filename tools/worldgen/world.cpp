@@ -257,7 +257,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::Option* seaOption = AddValueOption(app, "--sea-level", sea);
   CLI::Option* nameOption = AddValueOption(app, "--name", name);
   app.add_flag("--progress", line.progress);
-  const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
+  const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments, WordRules::Strict);
   line.help = outcome.kind == CommandLineOutcome::Kind::Help;
   line.version = outcome.kind == CommandLineOutcome::Kind::Version;
   if (outcome.kind == CommandLineOutcome::Kind::Refused) {
@@ -271,7 +271,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (seedOption->count() > 0) {
     const auto n = WholeNumber(seed, 0, 4294967295u);
     if (!n) {
-      line.fault = "--seed takes a whole number from 0 to 4294967295, not \"" + seed + "\"";
+      line.fault = "--seed takes a whole number from 0 to 4294967295, not " + Quoted(seed);
       return line;
     }
     line.seed = static_cast<std::uint32_t>(*n);
@@ -279,7 +279,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (sizeOption->count() > 0) {
     const auto n = WholeNumber(size, kMinMapSide, kMaxMapSide);
     if (!n || (*n & (*n - 1)) != 0) {
-      line.fault = "--size takes a power of two from 64 to 8192, not \"" + size + "\"";
+      line.fault = "--size takes a power of two from 64 to 8192, not " + Quoted(size);
       return line;
     }
     line.side = static_cast<std::int32_t>(*n);
@@ -312,7 +312,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (option->count() == 0) continue;
     const auto edges = Edges(*value);
     if (!edges) {
-      line.fault = option->get_name() + " takes four numbers W,S,E,N with W < E and S < N, not \"" + *value + "\"";
+      line.fault = option->get_name() + " takes four numbers W,S,E,N with W < E and S < N, not " + Quoted(*value);
       return line;
     }
     line.terrain.area = Area{units, *edges};
@@ -320,7 +320,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (scaleOption->count() > 0) {
     const auto n = Number(scale);
     if (!n || *n <= 0.0) {
-      line.fault = "--vertical-scale takes the metres of a height step, a number above 0, not \"" + scale + "\"";
+      line.fault = "--vertical-scale takes the metres of a height step, a number above 0, not " + Quoted(scale);
       return line;
     }
     line.terrain.metresPerStep = *n;
@@ -328,7 +328,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (seaOption->count() > 0) {
     const auto n = Number(sea);
     if (!n) {
-      line.fault = "--sea-level takes a height in metres, not \"" + sea + "\"";
+      line.fault = "--sea-level takes a height in metres, not " + Quoted(sea);
       return line;
     }
     line.terrain.seaLevel = *n;

@@ -24,16 +24,6 @@ std::string Cause(int error) {
   return words;
 }
 
-// What is at a name that is not a regular file, in the replay tool's words.
-std::string InTheWay(const fs::file_status& there) {
-  if (fs::is_symlink(there)) return "a symbolic link";
-  if (fs::is_directory(there)) return "a folder";
-  if (fs::is_fifo(there)) return "a FIFO";
-  if (fs::is_block_file(there) || fs::is_character_file(there)) return "a device";
-  if (fs::is_socket(there)) return "a socket";
-  return "something that is not a regular file";
-}
-
 // The folder as the user named it, without a trailing separator, so that its parent is
 // the folder it lies in ("w/" is the folder w of ".").
 fs::path WithoutTrailingSeparator(const fs::path& folder) {
@@ -89,22 +79,16 @@ fs::perms UsualFolderPermissions() {
 
 bool CheckWorldFolder(const fs::path& given, const std::vector<std::string>& names, std::string& fault) {
   const fs::path folder = WithoutTrailingSeparator(given);
-  std::error_code ec;
-  const fs::file_status itself = fs::symlink_status(folder, ec);
-  if (!fs::exists(itself)) return true;
-  const fs::file_status followed = fs::status(folder, ec);
-  if (!fs::is_directory(followed)) {
-    const std::string what = !fs::exists(followed)         ? "a symbolic link that leads nowhere"
-                             : fs::is_regular_file(followed) ? "a file"
-                                                             : InTheWay(followed);
-    fault = "cannot write the world into " + folder.string() + ": " + what + " is in the way";
+  if (const auto what = WhatIsInTheWayOfFolder(folder)) {
+    fault = "cannot write the world into " + folder.string() + ": " + *what;
     return false;
   }
+  std::error_code ec;
   for (const std::string& name : names) {
     const fs::path path = folder / name;
     const fs::file_status there = fs::symlink_status(path, ec);
     if (fs::exists(there) && !fs::is_regular_file(there)) {
-      fault = "cannot write " + path.string() + ": " + InTheWay(there) + " is in the way";
+      fault = "cannot write " + path.string() + ": " + WhatIsInTheWay(there) + " is in the way";
       return false;
     }
   }
