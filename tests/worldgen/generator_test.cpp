@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "banners.h"
 #include "fixtures/files.h"
 #include "height_field.h"
 #include "jpeg_writer.h"
 #include "picture_checks.h"
+#include "text.h"
 #include "world.h"
 
 namespace dunmarrow::worldgen_test {
@@ -205,6 +207,47 @@ TEST_F(GeneratorTest, ProgressRisesToOneAndChangesNoByte) {
   }
   EXPECT_TRUE(worldgen::ParseCommandLine({"--progress"}).progress);
   EXPECT_FALSE(worldgen::ParseCommandLine({}).progress);
+}
+
+// A title is fitted to its banner in one pass over it: Width is Measure's width, and
+// FitWithTail keeps the start that dropping one character at a time from the end and
+// measuring the rest with the ellipsis again finds (which took 35 s for a name of 5,000
+// characters).
+TEST_F(GeneratorTest, ATitleIsFittedInOnePassAsDroppingCharactersOneByOneWouldFitIt) {
+  std::string fault;
+  const std::unique_ptr<worldgen::Font> bold = worldgen::Font::Open(TestFonts().bold, fault);
+  ASSERT_TRUE(bold) << fault;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string texts[] = {
+      "",
+      "Dunmarrow Demo",
+      "AVAWAY To Tj LT Yo. P.A.V. Wavy Lake",  // kerned pairs
+      "\xC3\x85lesund og Sunnm\xC3\xB8rsalpane i M\xC3\xB8re og Romsdal fylke, Noreg, ved havet",
+      "\xE4\xB8\xAD\xE6\x96\x87\xE5\x90\x8D\xE5\xAD\x97 and glyphs the font lacks \xE4\xB8\xAD\xE6\x96\x87 x",
+      std::string(90, 'i'),
+      std::string(40, 'W'),
+  };
+  for (const float room : {120.0f, 303.0f}) {
+    for (const std::int32_t size : {14, 21, 28}) {
+      const worldgen::TextStyle style{size, 0.5f};
+      for (const std::string& text : texts) {
+        EXPECT_EQ(bold->Width(text, style), bold->Measure(text, style).width) << text << " at " << size;
+        std::string kept = text;
+        while (!kept.empty() && static_cast<float>(bold->Measure(kept + ellipsis, style).width) > room) {
+          while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0u) == 0x80u) kept.pop_back();
+          if (!kept.empty()) kept.pop_back();
+        }
+        EXPECT_EQ(bold->FitWithTail(text, ellipsis, style, room), kept + ellipsis) << text << " at " << size;
+      }
+    }
+  }
+  // A name of 5,000 characters is cut as one of 200 is: to the start that fits.
+  std::string name;
+  while (name.size() < 5000) name += "Dunmarrow Heights ";
+  const auto pixels = [&](const std::string& title) {
+    return worldgen::PaintTitleBanner(*bold, 7, title).ToRgb(0.6f, 7);
+  };
+  EXPECT_EQ(pixels(name), pixels(name.substr(0, 200)));
 }
 
 struct Arguments {
