@@ -13,10 +13,10 @@
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/host/stop_signals.h"
 #include "replay/dump_files.h"
 #include "replay/dump_writer.h"
 #include "replay/dumps.h"
-#include "replay/stop_signals.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 

@@ -14,6 +14,7 @@
 
 #include "base/message_text.h"
 #include "platform/host/host_paths.h"
+#include "platform/host/stop_signals.h"
 #include "support/command_line.h"
 #include "world.h"
 #include "world_folder.h"
@@ -70,6 +71,25 @@ int HandOverToTerrain(const char* program, char** argv) {
 #endif
 }
 
+// Writes the world into the folder of --out. SIGTERM, SIGINT and SIGHUP while it writes
+// do not end the program at once, which would leave its temporary folder: the writing is
+// abandoned between two pieces of a picture, what it wrote removed, and the program ends
+// with status 1 and one line (platform/host/stop_signals.h).
+bool WriteWorld(const char* program, const World& world, const std::string& folder) {
+  std::string fault;
+  if (world.ok) {
+    const StopSignals signals;
+    if (WritePictures(world, folder, fault, [] { return StopSignals::Received() != 0; })) return true;
+    if (const int signal = StopSignals::Received()) {
+      fault = std::string("ended by ") + StopSignals::Name(signal) + ": nothing written to " + folder;
+    }
+  } else {
+    fault = world.fault;
+  }
+  Refuse(program, fault);
+  return false;
+}
+
 }  // namespace
 
 int RunGenerator(const char* program, int argc, char** argv, ModelReader reader) {
@@ -100,8 +120,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   }
   if (terrain.heights.empty()) {
     const World world = GenerateWorld(line.seed, fonts, line.side, progress);
-    fault = world.fault;
-    if (!world.ok || !WritePictures(world, line.outDirectory, fault)) return Refuse(program, fault);
+    if (!WriteWorld(program, world, line.outDirectory)) return 1;
     std::printf("seed %u, %d x %d: wrote %zu pictures to %s (%.1f %% water)\n", line.seed, line.side, line.side,
                 world.pictures.size(), Printable(line.outDirectory).c_str(), 100.0 * world.field.WaterShare());
     return 0;
@@ -117,8 +136,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
   const std::string name =
       terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
   const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
-  fault = world.fault;
-  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) return Refuse(program, fault);
+  if (!WriteWorld(program, world, line.outDirectory)) return 1;
   std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, %.4g m a height step; %s)\n",
               Printable(name).c_str(), line.side, line.side, world.pictures.size(),
               Printable(line.outDirectory).c_str(), 100.0 * world.field.WaterShare(), built.metresPerStep,

@@ -130,8 +130,9 @@ std::vector<std::string> PictureNames() {
   return {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"};
 }
 
-bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
-  return WriteWorldFolder(directory, world.pictures, fault);
+bool WritePictures(const World& world, const std::string& directory, std::string& fault,
+                   const std::function<bool()>& stop) {
+  return WriteWorldFolder(directory, world.pictures, fault, stop);
 }
 
 Fonts FindFonts(const std::string& programFolder) {
