@@ -368,7 +368,7 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
   struct Case {
     const char* what;
     std::function<std::filesystem::path(const std::filesystem::path&)> make;
-    const char* message;
+    std::string message;
   };
   std::vector<Case> cases = {
       {"a file where the folder should be",
@@ -382,7 +382,7 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
          std::ofstream(dir / "taken") << "x";
          return dir / "taken" / "out";
        },
-       "taken/out: a file is in the way ("},
+       (std::filesystem::path("taken") / "out").string() + ": a file is in the way ("},
   };
 #if !defined(_WIN32)
   // A symbolic link that leads nowhere is told as what it is, not by the system's words
@@ -394,12 +394,13 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
                      return dir / "link";
                    },
                    "link: a symbolic link that leads nowhere is in the way\n"});
-  cases.push_back({"a folder under a dangling link",
-                   [](const std::filesystem::path& dir) {
-                     std::filesystem::create_symlink("nowhere", dir / "link");
-                     return dir / "link" / "out";
-                   },
-                   "link/out: a symbolic link that leads nowhere is in the way ("});
+  cases.push_back(
+      {"a folder under a dangling link",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_symlink("nowhere", dir / "link");
+         return dir / "link" / "out";
+       },
+       (std::filesystem::path("link") / "out").string() + ": a symbolic link that leads nowhere is in the way ("});
   cases.push_back({"a FIFO where the folder should be, named with a newline",
                    [](const std::filesystem::path& dir) {
                      EXPECT_EQ(::mkfifo((dir / "fi\nfo").c_str(), 0600), 0);
