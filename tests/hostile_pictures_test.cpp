@@ -492,6 +492,8 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
     {"a dangling symbolic link",
      [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere.jpg", p); }, "file not found"},
     {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a file"},
+    {"a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, "not a file"},
+    {"a socket", [](const std::filesystem::path& p) { testing::MakeSocket(p); }, "not a file"},
 #endif
   };
   for (const Case& c : cases) {

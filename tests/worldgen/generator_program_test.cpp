@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fixtures/files.h"
+#include "folder_listing.h"
 #include "world.h"
 
 extern char** environ;
@@ -134,21 +135,6 @@ class Generator {
   bool ended_ = false;
 };
 
-// Everything in a folder, hidden entries included.
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.insert(it->path().filename().string());
-  }
-  return names;
-}
-
-std::set<std::string> WorldNames() {
-  const std::vector<std::string> names = worldgen::PictureNames();
-  return {names.begin(), names.end()};
-}
-
 // The generator's temporary folders in `folder`.
 std::vector<fs::path> Staging(const fs::path& folder) {
   std::vector<fs::path> found;
@@ -226,14 +212,15 @@ TEST(GeneratorProgram, ControlCharactersInWhatItNamesAreShownEscaped) {
   }
 }
 
-TEST(GeneratorProgram, AFontThatIsAFifoOrADeviceIsRefusedWithoutWaitingOnIt) {
+TEST(GeneratorProgram, AFontThatIsAFifoADeviceOrASocketIsRefusedWithoutWaitingOnIt) {
   TemporaryFolder temp("worldgen-fifo");
   ASSERT_EQ(::mkfifo((temp.path() / "font.ttf").c_str(), 0600), 0);
+  testing::MakeSocket(temp.path() / "socket.ttf");
   WriteBytes(temp.path() / "empty.ttf", {});
   for (const auto& [option, font, fault] :
        {std::tuple{"--font", "font.ttf", "not a file"}, std::tuple{"--bold-font", "font.ttf", "not a file"},
-        std::tuple{"--font", "/dev/zero", "not a file"}, std::tuple{"--font", ".", "not a file"},
-        std::tuple{"--font", "empty.ttf", "not a font FreeType reads"}}) {
+        std::tuple{"--font", "socket.ttf", "not a file"}, std::tuple{"--font", "/dev/zero", "not a file"},
+        std::tuple{"--font", ".", "not a file"}, std::tuple{"--font", "empty.ttf", "not a font FreeType reads"}}) {
     Generator run(temp.path(), Words({option, font}));
     EXPECT_EQ(run.Finish(), 1) << option << " " << font << ": it must end, not wait";
     EXPECT_EQ(run.err, std::string("dunmarrow-worldgen: cannot open the font ") + font + ": " + fault + "\n");

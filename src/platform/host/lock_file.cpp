@@ -22,6 +22,26 @@ constexpr std::size_t kMaxOwnerBytes = 64 * 1024;
 
 #if defined(_WIN32)
 
+namespace {
+
+// The system's error as the error number the callers name (strerror).
+int ErrorNumber(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
 HeldLockFile::~HeldLockFile() {
   if (handle_ != nullptr) CloseHandle(handle_);
 }
@@ -30,13 +50,13 @@ int HeldLockFile::Make(const std::filesystem::path& path, const std::string& own
   // CREATE_NEW never opens what is there; sharing nothing, the handle is the lock.
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return ErrorNumber(GetLastError());
   handle_ = file;
   path_ = path;
   DWORD written = 0;
   if (!WriteFile(file, owner.data(), static_cast<DWORD>(owner.size()), &written, nullptr) || written != owner.size() ||
       !FlushFileBuffers(file)) {
-    return static_cast<int>(GetLastError());
+    return ErrorNumber(GetLastError());
   }
   return 0;
 }

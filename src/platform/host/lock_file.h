@@ -21,8 +21,8 @@ class HeldLockFile {
   HeldLockFile& operator=(const HeldLockFile&) = delete;
 
   // Makes the file at `path` (never over anything already there, never through a link),
-  // holds it, and writes `owner` into it, flushed to the disk. 0 or the system's error
-  // number.
+  // holds it, and writes `owner` into it, flushed to the disk. 0, or an error number of
+  // errno's kind.
   int Make(const std::filesystem::path& path, const std::string& owner);
   // Removes the file; the lock is held on until this object ends.
   void Remove();
