@@ -240,8 +240,9 @@ void DecodeOnly(benchmark::State& state) {
   const std::string folder = LoadFolder();
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
-      const DecodeResult r =
-          DecodeJpegFile(HostPathInFolder(folder, PictureFileFor(static_cast<PictureRole>(role)).literal));
+      std::string literal = "\\";
+      literal += PictureFileName(static_cast<PictureRole>(role));
+      const DecodeResult r = DecodeJpegFile(HostPathInFolder(folder, literal.c_str()));
       if (!r.ok) {
         state.SkipWithError("the default pictures are not beside the benchmark");
         return;

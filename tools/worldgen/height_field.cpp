@@ -120,7 +120,7 @@ void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed, co
   for (float& w : brushW) w /= total;
 
   Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | Salt(SaltUse::kDroplets)));
-  const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kMapSide * side / kMapSide;
+  const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kDesignSide * side / kDesignSide;
   const std::int64_t report = std::max<std::int64_t>(1, droplets / 80);
   for (std::int64_t d = 0; d < droplets; ++d) {
     if (progress && d % report == 0) progress(from + (to - from) * static_cast<double>(d) / static_cast<double>(droplets));
@@ -232,7 +232,7 @@ void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, fl
   const ShoreNoise shore(seed, side);
   // The lake keeps its size in cells on larger maps; on smaller ones it shrinks with the
   // map, so that the shore still lies ahead of the start.
-  const float reach = side >= kMapSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kMapSide);
+  const float reach = side >= kDesignSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kDesignSide);
   ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       float& h = relief[static_cast<std::size_t>(y) * side + x];
