@@ -29,6 +29,14 @@
 namespace dunmarrow {
 
 inline constexpr std::uint32_t kPassMs = 20;  // a pass lasts more than this
+
+// Steering: a held Left or Right turns the heading by kTurnStep units (1/360 radian each)
+// a pass; a held Up adds kSpeedStep to the speed while it is below kTopSpeedGuard, a held
+// Down takes it off while it is above kLowSpeedGuard.
+inline constexpr Long kTurnStep = 9;
+inline constexpr double kSpeedStep = 0.1;
+inline constexpr Single kTopSpeedGuard = 2.0f;
+inline constexpr Single kLowSpeedGuard = 0.2f;  // the single-precision 0.200000003
 // The low-cpu wait sleeps no closer than this to the clock reading that ends the pass
 // (kPassMs + 1 after its start): a sleep may overshoot by a fraction of a millisecond,
 // and a pass must not begin later than the busy wait would begin it.
