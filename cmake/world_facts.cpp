@@ -8,10 +8,11 @@
 
 namespace {
 
-// `mark` followed by `text`, so that the build finds the text among the object's bytes.
+// `mark` followed by `text`, so that the build finds the text among the object's bytes;
+// a 0 before the mark ends whatever printable bytes the object holds before it.
 constexpr dunmarrow::FactsText Marked(std::string_view mark, const dunmarrow::FactsText& text) {
   dunmarrow::FactsText marked;
-  marked << mark << text.View();
+  marked << std::string_view("\0", 1) << mark << text.View();
   return marked;
 }
 

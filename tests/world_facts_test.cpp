@@ -2,23 +2,26 @@
 // C++ say what the header says, and the viewer's checks and messages follow the facts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "assets/pictures.h"
 #include "base/world_facts.h"
 #include "fixtures/files.h"
+#include "platform/host/host_paths.h"
 
 namespace dunmarrow {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+// A file of the build, by its path from the folder of the programs (and of this test).
+std::string ReadText(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(std::filesystem::path(ExecutableFolder().folder) / path);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // The build writes the files when it is configured (cmake/WorldFacts.cmake): the JSON
-// file and the module beside the programs, where the tests run, the CMake file in the
-// build's generated/ folder. A file that is out of date, or was cut or garbled on its way
+// file and the module beside the programs, the CMake file in the build's generated/
+// folder. A file that is out of date, or was cut or garbled on its way
 // out of the compiler, differs from the texts compiled here.
 TEST(WorldFacts, TheBuildsFilesSayWhatTheHeaderSays) {
   static constexpr FactsText kJson = WorldFactsJson();
@@ -26,7 +29,7 @@ TEST(WorldFacts, TheBuildsFilesSayWhatTheHeaderSays) {
   static constexpr FactsText kCMake = WorldFactsCMake();
   EXPECT_EQ(ReadText("dunmarrow-facts.json"), kJson.View());
   EXPECT_EQ(ReadText("dunmarrow-facts.js"), kModule.View());
-  EXPECT_EQ(ReadText("../generated/dunmarrow-facts.cmake"), kCMake.View());
+  EXPECT_EQ(ReadText(std::filesystem::path("..") / "generated" / "dunmarrow-facts.cmake"), kCMake.View());
 }
 
 // The viewer's checks take their sizes and their words from the facts: at each edge the

@@ -255,6 +255,7 @@ rm -rf "$broken"
 mkdir -p "$broken"
 cp "$app/dunmarrow.exe" "$broken/"
 height_map="$(jq -r '.pictures[] | select(.role == "heightMap") | .name' "$app/dunmarrow-facts.json")"
+[ -n "$height_map" ] || fail "the world's facts beside the exe ($app/dunmarrow-facts.json) name no height map"
 for name in $(jq -r '.pictureNames[]' "$app/dunmarrow-facts.json"); do
   [ "$name" = "$height_map" ] || cp "$app/$name" "$broken/"
 done
