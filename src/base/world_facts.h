@@ -9,8 +9,8 @@
 // The texts are made by the compiler from the header's own constants, so they cannot say
 // anything else; the tests compare the files the build wrote with them (tests/facts/).
 //
-// The facts, by their names in the JSON file and the module (the CMake names are in
-// WorldFactsCMake below):
+// The facts, by their names in the JSON file and the module (the CMake file spells the
+// numbers DUNMARROW_MAP_SIDE_MAX and so on):
 //
 //   pictures          the seven pictures in the order the viewer reads them: role, name
 //                     (the file's), description (the word of the messages), size (any,
@@ -29,8 +29,10 @@
 // CMake strings, in which a semicolon would split the text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "base/world.h"
@@ -68,9 +70,26 @@ struct FactsText {
 
 namespace world_facts {
 
-inline constexpr const char* kNames[] = {"pictures",    "pictureNames", "mapSide", "generatorMapSide",
-                                         "pageMapSide", "sky",          "banner",  "seed"};
-inline constexpr std::size_t kCount = sizeof kNames / sizeof kNames[0];
+// A fact that is a few numbers under names: {"min": 4, "max": 8192}.
+struct Number {
+  std::string_view name;
+  std::int64_t value;
+};
+struct Numbers {
+  std::string_view name;
+  std::array<Number, 3> numbers;
+  std::size_t count;
+};
+
+inline constexpr Numbers kNumbers[] = {
+    {"mapSide", {{{"min", kMinMapSide}, {"max", kMaxMapSide}}}, 2},
+    {"generatorMapSide", {{{"min", kMinGeneratedMapSide}, {"max", kMaxMapSide}, {"default", kDefaultMapSide}}}, 3},
+    {"pageMapSide", {{{"min", kMinGeneratedMapSide}, {"max", kPageMaxMapSide}, {"default", kPageDefaultMapSide}}}, 3},
+    {"sky", {{{"width", kSkyWidth}, {"height", kSkyHeight}}}, 2},
+    {"banner", {{{"width", kBannerWidth}, {"height", kBannerHeight}, {"shownWidth", kBannerShownWidth}}}, 3},
+    {"seed", {{{"min", kMinSeed}, {"max", kMaxSeed}}}, 2},
+};
+inline constexpr std::size_t kCount = 2 + std::size(kNumbers);  // the pictures, their names and the numbers
 
 constexpr std::string_view SizeRuleName(SizeRule rule) {
   switch (rule) {
@@ -88,78 +107,60 @@ constexpr std::string_view SizeRuleName(SizeRule rule) {
   return "";
 }
 
-// `"key": n`, after a comma when it is not the first.
-constexpr void Member(FactsText& t, std::string_view key, std::int64_t n, bool first = false) {
-  (t << (first ? "" : ", ") << "\"" << key << "\": ").Number(n);
+// `"name": n`, after a comma when it is not the first.
+constexpr void Member(FactsText& t, std::string_view name, std::int64_t n, bool first = false) {
+  (t << (first ? "" : ", ") << "\"" << name << "\": ").Number(n);
 }
 
-// The value of fact `index` (kNames) as JSON text, which is JavaScript text too. Nested
-// lines are indented to stand under a member of the JSON file's top-level object.
+// The name of fact `index`: the pictures, their names, then kNumbers in order.
+constexpr std::string_view Name(std::size_t index) {
+  return index == 0 ? "pictures" : index == 1 ? "pictureNames" : kNumbers[index - 2].name;
+}
+
+// The value of fact `index` as JSON text, which is JavaScript text too. Nested lines are
+// indented to stand under a member of the JSON file's top-level object.
 constexpr void WriteValue(FactsText& t, std::size_t index) {
-  switch (index) {
-    case 0:  // pictures
-      t << "[\n";
-      for (std::size_t i = 0; i < kPictureCount; ++i) {
-        const WorldPicture& p = kWorldPictures[i];
-        t << "    {\"role\": \"" << p.key << "\", \"name\": \"" << p.name << "\", \"description\": \"" << p.description
-          << "\", \"size\": \"" << SizeRuleName(p.size) << "\"";
-        if (p.size == SizeRule::AtLeast || p.size == SizeRule::WidthAtLeast) {
-          Member(t, "width", p.width);
-          Member(t, "height", p.height);
-        }
-        t << (i + 1 < kPictureCount ? "},\n" : "}\n");
+  if (index == 0) {
+    t << "[\n";
+    for (std::size_t i = 0; i < kPictureCount; ++i) {
+      const WorldPicture& p = kWorldPictures[i];
+      t << "    {\"role\": \"" << p.key << "\", \"name\": \"" << p.name << "\", \"description\": \"" << p.description
+        << "\", \"size\": \"" << SizeRuleName(p.size) << "\"";
+      if (p.size == SizeRule::AtLeast || p.size == SizeRule::WidthAtLeast) {
+        Member(t, "width", p.width);
+        Member(t, "height", p.height);
       }
-      t << "  ]";
-      break;
-    case 1:  // pictureNames
-      t << "[";
-      for (std::size_t i = 0; i < kPictureCount; ++i) t << (i > 0 ? ", \"" : "\"") << kWorldPictures[i].name << "\"";
-      t << "]";
-      break;
-    case 2:  // mapSide
-      t << "{";
-      Member(t, "min", kMinMapSide, true);
-      Member(t, "max", kMaxMapSide);
-      t << "}";
-      break;
-    case 3:  // generatorMapSide
-      t << "{";
-      Member(t, "min", kMinGeneratedMapSide, true);
-      Member(t, "max", kMaxMapSide);
-      Member(t, "default", kDefaultMapSide);
-      t << "}";
-      break;
-    case 4:  // pageMapSide
-      t << "{";
-      Member(t, "min", kMinGeneratedMapSide, true);
-      Member(t, "max", kPageMaxMapSide);
-      Member(t, "default", kPageDefaultMapSide);
-      t << ", \"choices\": [";
-      for (std::int64_t side = kMinGeneratedMapSide; side <= kPageMaxMapSide; side *= 2) {
-        if (side > kMinGeneratedMapSide) t << ", ";
-        t.Number(side);
-      }
-      t << "]}";
-      break;
-    case 5:  // sky
-      t << "{";
-      Member(t, "width", kSkyWidth, true);
-      Member(t, "height", kSkyHeight);
-      t << "}";
-      break;
-    case 6:  // banner
-      t << "{";
-      Member(t, "width", kBannerWidth, true);
-      Member(t, "height", kBannerHeight);
-      Member(t, "shownWidth", kBannerShownWidth);
-      t << "}";
-      break;
-    case 7:  // seed
-      t << "{";
-      Member(t, "min", kMinSeed, true);
-      Member(t, "max", kMaxSeed);
-      t << "}";
-      break;
+      t << (i + 1 < kPictureCount ? "},\n" : "}\n");
+    }
+    t << "  ]";
+    return;
+  }
+  if (index == 1) {
+    t << "[";
+    for (std::size_t i = 0; i < kPictureCount; ++i) t << (i > 0 ? ", \"" : "\"") << kWorldPictures[i].name << "\"";
+    t << "]";
+    return;
+  }
+  const Numbers& group = kNumbers[index - 2];
+  t << "{";
+  for (std::size_t i = 0; i < group.count; ++i) Member(t, group.numbers[i].name, group.numbers[i].value, i == 0);
+  if (group.name == "pageMapSide") {  // and every side it offers
+    t << ", \"choices\": [";
+    for (std::int64_t side = kMinGeneratedMapSide; side <= kPageMaxMapSide; side *= 2) {
+      if (side > kMinGeneratedMapSide) t << ", ";
+      t.Number(side);
+    }
+    t << "]";
+  }
+  t << "}";
+}
+
+// A name as the CMake variables spell it: "generatorMapSide" -> "GENERATOR_MAP_SIDE".
+constexpr void Shouted(FactsText& t, std::string_view name) {
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z') t << "_";
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    t << std::string_view(&upper, 1);
   }
 }
 
@@ -172,7 +173,7 @@ constexpr FactsText WorldFactsJson() {
   FactsText t;
   t << "{\n";
   for (std::size_t i = 0; i < world_facts::kCount; ++i) {
-    t << "  \"" << world_facts::kNames[i] << "\": ";
+    t << "  \"" << world_facts::Name(i) << "\": ";
     world_facts::WriteValue(t, i);
     t << (i + 1 < world_facts::kCount ? ",\n" : "\n");
   }
@@ -185,35 +186,30 @@ constexpr FactsText WorldFactsModule() {
   FactsText t;
   t << "// The world's facts, " << world_facts::kMadeFrom << ".\n";
   for (std::size_t i = 0; i < world_facts::kCount; ++i) {
-    t << "export const " << world_facts::kNames[i] << " = ";
+    t << "export const " << world_facts::Name(i) << " = ";
     world_facts::WriteValue(t, i);
     t << "\n";
   }
   return t;
 }
 
-// dunmarrow-facts.cmake: the facts the build itself takes, as variables.
+// dunmarrow-facts.cmake: DUNMARROW_PICTURE_NAMES, the pictures' names in their order, and
+// each number as DUNMARROW_FACT_NAME (DUNMARROW_MAP_SIDE_MAX, DUNMARROW_SEED_MIN, ...).
 constexpr FactsText WorldFactsCMake() {
   FactsText t;
   t << "# The world's facts, " << world_facts::kMadeFrom << ".\n";
   t << "set(DUNMARROW_PICTURE_NAMES";
   for (const WorldPicture& p : kWorldPictures) t << " " << p.name;
   t << ")\n";
-  const auto set = [&t](std::string_view name, std::int64_t n) {
-    (t << "set(DUNMARROW_" << name << " ").Number(n) << ")\n";
-  };
-  set("MAP_SIDE_MIN", kMinMapSide);
-  set("MAP_SIDE_MAX", kMaxMapSide);
-  set("GENERATOR_MAP_SIDE_MIN", kMinGeneratedMapSide);
-  set("GENERATOR_MAP_SIDE_DEFAULT", kDefaultMapSide);
-  set("PAGE_MAP_SIDE_MAX", kPageMaxMapSide);
-  set("PAGE_MAP_SIDE_DEFAULT", kPageDefaultMapSide);
-  set("SKY_WIDTH", kSkyWidth);
-  set("SKY_HEIGHT", kSkyHeight);
-  set("BANNER_WIDTH", kBannerWidth);
-  set("BANNER_HEIGHT", kBannerHeight);
-  set("SEED_MIN", kMinSeed);
-  set("SEED_MAX", kMaxSeed);
+  for (const world_facts::Numbers& group : world_facts::kNumbers) {
+    for (std::size_t i = 0; i < group.count; ++i) {
+      t << "set(DUNMARROW_";
+      world_facts::Shouted(t, group.name);
+      t << "_";
+      world_facts::Shouted(t, group.numbers[i].name);
+      (t << " ").Number(group.numbers[i].value) << ")\n";
+    }
+  }
   return t;
 }
 

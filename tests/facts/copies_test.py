@@ -72,21 +72,16 @@ def check_generated(facts, module_text, cmake_text, faults):
     if exports != facts:
         fail(faults, "dunmarrow-facts.js", "its exports %s differ from dunmarrow-facts.json's %s" % (exports, facts))
     variables = read_cmake(cmake_text)
-    expected = {
-        "DUNMARROW_PICTURE_NAMES": facts["pictureNames"],
-        "DUNMARROW_MAP_SIDE_MIN": [str(facts["mapSide"]["min"])],
-        "DUNMARROW_MAP_SIDE_MAX": [str(facts["mapSide"]["max"])],
-        "DUNMARROW_GENERATOR_MAP_SIDE_MIN": [str(facts["generatorMapSide"]["min"])],
-        "DUNMARROW_GENERATOR_MAP_SIDE_DEFAULT": [str(facts["generatorMapSide"]["default"])],
-        "DUNMARROW_PAGE_MAP_SIDE_MAX": [str(facts["pageMapSide"]["max"])],
-        "DUNMARROW_PAGE_MAP_SIDE_DEFAULT": [str(facts["pageMapSide"]["default"])],
-        "DUNMARROW_SKY_WIDTH": [str(facts["sky"]["width"])],
-        "DUNMARROW_SKY_HEIGHT": [str(facts["sky"]["height"])],
-        "DUNMARROW_BANNER_WIDTH": [str(facts["banner"]["width"])],
-        "DUNMARROW_BANNER_HEIGHT": [str(facts["banner"]["height"])],
-        "DUNMARROW_SEED_MIN": [str(facts["seed"]["min"])],
-        "DUNMARROW_SEED_MAX": [str(facts["seed"]["max"])],
-    }
+    # The pictures' names, and each number of the facts as DUNMARROW_GROUP_NAME.
+    def shouted(name):
+        return re.sub(r"([A-Z])", r"_\1", name).upper()
+
+    expected = {"DUNMARROW_PICTURE_NAMES": facts["pictureNames"]}
+    for group, members in facts.items():
+        if isinstance(members, dict):
+            for name, value in members.items():
+                if isinstance(value, int):
+                    expected["DUNMARROW_%s_%s" % (shouted(group), shouted(name))] = [str(value)]
     if variables != expected:
         fail(faults, "dunmarrow-facts.cmake", "its variables %s differ from the JSON file's %s" % (variables, expected))
     if [p["name"] for p in facts["pictures"]] != facts["pictureNames"]:
