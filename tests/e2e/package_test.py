@@ -194,6 +194,7 @@ def main():
 
 def check_terrain_package(args, work, packages, root, check, window_test):
     """The terrain import's own package: its files, its dependencies, and a world made and flown with it."""
+    picture_names = world_facts.load(os.path.join(args.build, "bin", world_facts.FILE))["pictureNames"]
     before = set(os.listdir(packages))
     subprocess.run([args.cpack, "--config", os.path.join(args.build, "CPackTerrainConfig.cmake"), "-B", packages],
                    check=True, capture_output=True)
