@@ -180,7 +180,7 @@ void Terrain(benchmark::State& state) {
 }
 BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
-// A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
+// A whole pass up to and including its frame (BeginPass) on the start settings with full columns,
 // the waves moving.
 void Pass(benchmark::State& state) {
   Loaded* world = World(static_cast<MapKind>(state.range(0)));

@@ -95,7 +95,7 @@ TEST(Water, EveryWaterCellStandsAtTheWaveOfItsOwnPhase) {
       {0, 0}, {511, 0}, {512, 0}, {1023, 0}, {1024 * 300 + 17, 210}, {1024 * 511 + 600, 359}, {1024 * 1024 - 1, 719}};
   const Long frames[] = {1, 7, 359, 360, 361, 1000, 2147483647};
   // The height the cells of each phase stand at in each of those frames: the wave table's
-  // entry (phase + frame) mod 360.
+  // entry (phase + frame) % 360.
   const std::map<Long, std::array<Byte, std::size(frames)>> heights = {
       {0, {13, 18, 6, 10, 13, 10, 18}},
       {210, {6, 1, 13, 9, 6, 9, 1}},

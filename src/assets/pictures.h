@@ -80,7 +80,8 @@ struct StartupFault {
 // bottom row first, and one trailing 0 entry.
 std::vector<Byte> PixelCopy(const BitmapDescription& picture);
 
-// Load steps, in the order the Load event runs them. Each checks its picture first.
+// What the Load event does with the pictures, in the order it does it. Each checks its
+// picture first.
 std::optional<StartupFault> LoadSkin(Platform& platform, const PictureFolder& pictures);
 std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
 std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);

@@ -3,23 +3,23 @@
 // The viewer reads the height map as a square of cells that wraps in both directions,
 // cell (x, y) being pixel column x and pixel row y counted from the bottom of the
 // picture. Height 0 is water (the viewer animates those cells with waves of height 0
-// to 20); everything else is land. The field is built in these steps:
+// to 20); everything else is land. The field is built in these steps, in order:
 //
-//   1. Relief: a low continent-sized swell, ranged ridged mountains where a second
-//      field allows them, rolling hills, all sampled through a gentle domain warp so
-//      that no lattice shows. Every field tiles with the map.
-//   2. Erosion: water droplets run downhill over the wrapped map, carving gullies and
-//      dropping silt in the valleys; a light blur then takes the edge off the steps
-//      they leave.
-//   3. Sea level: chosen as a fixed share of the relief, so every seed has about the
-//      same amount of water.
-//   4. The start lake: the ground under the viewer's start position is raised just
-//      above the sea and a basin is carved ahead of it, so that every flight begins
-//      over a shore with water in view.
-//   5. Land heights: the relief above the sea is stretched to run from a shore height
-//      (well above 0, so that JPEG ringing can never turn land into water) to just under
-//      255, with the lowlands flattened and the peaks steepened.
-//   6. Tidying: ponds and islets of a few cells are removed; they would read as noise.
+//   - Relief: a low continent-sized swell, ranged ridged mountains where a second
+//     field allows them, rolling hills, all sampled through a gentle domain warp so
+//     that no lattice shows. Every field tiles with the map.
+//   - Erosion: water droplets run downhill over the wrapped map, carving gullies and
+//     dropping silt in the valleys; a light blur then takes the edge off the steps
+//     they leave.
+//   - Sea level: chosen as a fixed share of the relief, so every seed has about the
+//     same amount of water.
+//   - The start lake: the ground under the viewer's start position is raised just
+//     above the sea and a basin is carved ahead of it, so that every flight begins
+//     over a shore with water in view.
+//   - Land heights: the relief above the sea is stretched to run from a shore height
+//     (well above 0, so that JPEG ringing can never turn land into water) to just under
+//     255, with the lowlands flattened and the peaks steepened.
+//   - Tidying: ponds and islets of a few cells are removed; they would read as noise.
 #pragma once
 
 #include <algorithm>
