@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Worlds whose pictures carry floods of marker segments, for timing the start-up.
 
-    flooded_world.py --from FOLDER --out FOLDER --kind KIND [--pictures NAMES]
+    flooded_world.py --from BUILD/bin --out FOLDER --kind KIND [--pictures NAMES]
                      [--segments N | --bytes N]
 
-Copies the seven pictures of --from into --out and puts into each picture named by
---pictures (default: all seven), right after its start-of-image marker, a run of marker
-segments of one kind:
+Copies the seven pictures of --from (a build's folder of programs, whose
+dunmarrow-facts.json names them) into --out and puts into each picture named by
+--pictures (names with commas; default: all seven), right after its start-of-image
+marker, a run of marker segments of one kind:
 
   com      empty comment segments (FF FE 00 02), 4 bytes each
   app0     JFIF headers (APP0, 16 bytes of length), which every decoder examines
@@ -23,10 +24,10 @@ the replay tool:
 """
 
 import argparse
+import json
 import os
 import shutil
 
-NAMES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
 SEGMENTS = {
     "com": bytes([0xFF, 0xFE, 0x00, 0x02]),
     "app0": bytes([0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes([1, 1, 0, 0, 1, 0, 1, 0, 0]),
@@ -43,17 +44,20 @@ def main():
     parser.add_argument("--from", dest="source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--kind", choices=sorted(SEGMENTS), required=True)
-    parser.add_argument("--pictures", default=",".join(NAMES))
+    parser.add_argument("--pictures")
     parser.add_argument("--segments", type=int)
     parser.add_argument("--bytes", type=int)
     args = parser.parse_args()
-    flooded = args.pictures.split(",")
+    # The pictures' names, from the world's facts the build wrote beside its programs.
+    with open(os.path.join(args.source, "dunmarrow-facts.json"), encoding="utf-8") as f:
+        names = json.load(f)["pictureNames"]
+    flooded = args.pictures.split(",") if args.pictures else names
     for name in flooded:
-        if name not in NAMES:
+        if name not in names:
             parser.error(f"--pictures: {name} is none of the seven pictures")
     os.makedirs(args.out, exist_ok=True)
     segment = SEGMENTS[args.kind]
-    for name in NAMES:
+    for name in names:
         source, target = os.path.join(args.source, name), os.path.join(args.out, name)
         if name not in flooded:
             shutil.copyfile(source, target)

@@ -16,7 +16,9 @@ name="${3:?usage}"
 shift 3
 seeds=(7 3141592653)
 sizes=(64 256 512)
-pictures=(interface altitude texture skyn skyd banner1 banner2)
+# The pictures' names, from the world's facts the Linux build wrote beside its generator.
+mapfile -t pictures < <(jq -r '.pictureNames[]' "$(dirname "$linux")/dunmarrow-facts.json")
+[ "${#pictures[@]}" -gt 0 ] || { echo "FAIL: no pictures' names in $(dirname "$linux")/dunmarrow-facts.json" >&2; exit 1; }
 mkdir -p "$work"
 
 status=0
@@ -25,7 +27,7 @@ for seed in "${seeds[@]}"; do
     world="seed $seed, size $size"
     expected="$work/linux/$seed-$size"
     made="$work/$name/$seed-$size"
-    if [ ! -f "$expected/banner2.jpg" ] &&
+    if [ ! -f "$expected/${pictures[-1]}" ] &&
        ! "$linux" --seed "$seed" --size "$size" --out "$expected" >"$work/linux-$seed-$size.log" 2>&1; then
       echo "FAIL: the Linux generator, $world:" >&2
       cat "$work/linux-$seed-$size.log" >&2
@@ -44,11 +46,10 @@ for seed in "${seeds[@]}"; do
     took_ms=$(((${EPOCHREALTIME/./} - start) / 1000))
     differ=()
     for picture in "${pictures[@]}"; do
-      cmp -s "$expected/$picture.jpg" "$made/$picture.jpg" || differ+=("$picture.jpg")
+      cmp -s "$expected/$picture" "$made/$picture" || differ+=("$picture")
     done
     # Nothing but the pictures: no temporary file or lock file of the writing is left.
-    others="$(cd "$made" && ls -A | grep -v -x -F -e interface.jpg -e altitude.jpg -e texture.jpg -e skyn.jpg \
-      -e skyd.jpg -e banner1.jpg -e banner2.jpg)"
+    others="$(cd "$made" && ls -A | grep -v -x -F "${pictures[@]/#/-e}")"
     if [ "${#differ[@]}" -gt 0 ]; then
       echo "FAIL: $name, $world: ${differ[*]} differ from the Linux generator's" >&2
       status=1
