@@ -29,9 +29,6 @@ namespace dunmarrow::worldgen_test {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::TemporaryFolder;
-using testing::WriteBytes;
 
 // The generator started in `folder` on `words`; `stopAtSync` > 0 stops it at that fsync
 // (the first is its temporary folder's lock file, then one for each picture).
@@ -172,7 +169,7 @@ TEST(GeneratorProgram, ACommandLineTheViewerWouldRefuseIsRefusedWithStatus2AndMa
       {{"--colour\r", "red"}, "unknown option '--colour\\x0D'"},
   };
   for (const Case& c : cases) {
-    TemporaryFolder temp("worldgen-words");
+    testing::TemporaryFolder temp("worldgen-words");
     Generator run(temp.path(), c.words);
     EXPECT_EQ(run.Finish(), 2) << c.line;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "dunmarrow-worldgen: " + c.line);
@@ -180,7 +177,7 @@ TEST(GeneratorProgram, ACommandLineTheViewerWouldRefuseIsRefusedWithStatus2AndMa
     EXPECT_EQ(Listing(temp.path()), std::set<std::string>{}) << c.line << ": no folder, no world";
   }
   // A value may begin with '-', and the form with '=' takes any value.
-  TemporaryFolder temp("worldgen-words");
+  testing::TemporaryFolder temp("worldgen-words");
   for (const char* out : {"-w", "--out=--seed"}) {
     const std::vector<std::string> words = out[1] == '-' ? Words({out}) : Words({"--out", out});
     Generator run(temp.path(), words);
@@ -190,8 +187,8 @@ TEST(GeneratorProgram, ACommandLineTheViewerWouldRefuseIsRefusedWithStatus2AndMa
 }
 
 TEST(GeneratorProgram, ControlCharactersInWhatItNamesAreShownEscaped) {
-  TemporaryFolder temp("worldgen-names");
-  WriteBytes(temp.path() / "in\tway", {1, 2, 3});
+  testing::TemporaryFolder temp("worldgen-names");
+  testing::WriteBytes(temp.path() / "in\tway", {1, 2, 3});
   struct Case {
     std::vector<std::string> words;
     int status;
@@ -213,10 +210,10 @@ TEST(GeneratorProgram, ControlCharactersInWhatItNamesAreShownEscaped) {
 }
 
 TEST(GeneratorProgram, AFontThatIsAFifoADeviceOrASocketIsRefusedWithoutWaitingOnIt) {
-  TemporaryFolder temp("worldgen-fifo");
+  testing::TemporaryFolder temp("worldgen-fifo");
   ASSERT_EQ(::mkfifo((temp.path() / "font.ttf").c_str(), 0600), 0);
   testing::MakeSocket(temp.path() / "socket.ttf");
-  WriteBytes(temp.path() / "empty.ttf", {});
+  testing::WriteBytes(temp.path() / "empty.ttf", {});
   for (const auto& [option, font, fault] :
        {std::tuple{"--font", "font.ttf", "not a file"}, std::tuple{"--bold-font", "font.ttf", "not a file"},
         std::tuple{"--font", "socket.ttf", "not a file"}, std::tuple{"--font", "/dev/zero", "not a file"},
@@ -234,14 +231,14 @@ TEST(GeneratorProgram, ASignalWhileTheWorldIsWrittenRemovesWhatItWroteAndEndsWit
   for (const auto& [signal, name] : kSignals) {
     for (const bool existing : {false, true}) {
       const std::string what = std::string(name) + (existing ? ", into a world" : ", into a new folder");
-      TemporaryFolder temp("worldgen-signal");
+      testing::TemporaryFolder temp("worldgen-signal");
       const fs::path world = temp.path() / "w";
       if (existing) {
         Generator first(temp.path(), Words({"--seed", "5", "--out", "w"}));
         ASSERT_EQ(first.Finish(), 0) << first.err;
       }
       std::vector<std::vector<std::uint8_t>> before;
-      for (const std::string& picture : worldgen::PictureNames()) before.push_back(ReadBytes(world / picture));
+      for (const std::string& picture : worldgen::PictureNames()) before.push_back(testing::ReadBytes(world / picture));
 
       // Stopped as it syncs its second picture: the first is whole in its temporary folder,
       // the second written but not yet synced.
@@ -259,7 +256,8 @@ TEST(GeneratorProgram, ASignalWhileTheWorldIsWrittenRemovesWhatItWroteAndEndsWit
         EXPECT_EQ(Listing(world), WorldNames()) << what;
         std::size_t k = 0;
         for (const std::string& picture : worldgen::PictureNames()) {
-          EXPECT_EQ(ReadBytes(world / picture), before[k++]) << what << ": " << picture << " is the old world's";
+          EXPECT_EQ(testing::ReadBytes(world / picture), before[k++])
+              << what << ": " << picture << " is the old world's";
         }
         EXPECT_EQ(Listing(temp.path()), std::set<std::string>{"w"}) << what;
       } else {
@@ -270,7 +268,7 @@ TEST(GeneratorProgram, ASignalWhileTheWorldIsWrittenRemovesWhatItWroteAndEndsWit
 }
 
 TEST(GeneratorProgram, WhatASigkillLeavesTheNextRunIntoTheSameWorldRemovesAndNothingElse) {
-  TemporaryFolder temp("worldgen-kill");
+  testing::TemporaryFolder temp("worldgen-kill");
   const fs::path world = temp.path() / "w";
   // A run into the new folder w, killed as it writes: its temporary folder stays.
   {
@@ -286,8 +284,9 @@ TEST(GeneratorProgram, WhatASigkillLeavesTheNextRunIntoTheSameWorldRemovesAndNot
     fs::copy(left[0], temp.path() / name, fs::copy_options::recursive);
     return temp.path() / name;
   };
-  WriteBytes(copy(".dunmarrow-worldgen-0000aaaa") / ".lock", {'/', 'o', 't', 'h', 'e', 'r'});  // another world's
-  WriteBytes(copy(".dunmarrow-worldgen-0000bbbb") / "notes.txt", {'x'});                       // something else in it
+  testing::WriteBytes(copy(".dunmarrow-worldgen-0000aaaa") / ".lock",
+                      {'/', 'o', 't', 'h', 'e', 'r'});                             // another world's
+  testing::WriteBytes(copy(".dunmarrow-worldgen-0000bbbb") / "notes.txt", {'x'});  // something else in it
   copy(".dunmarrow-worldgen-0000cccc");
   fs::remove(temp.path() / ".dunmarrow-worldgen-0000cccc" / ".lock");  // no lock file
   copy(".dunmarrow-worldgen-0000DDDD");                                // not the generator's own name
