@@ -152,6 +152,8 @@ std::string Usage() {
          "  --threads N        threads that share the columns of each frame, 1 to 64 (default 1);\n"
          "                     every number draws the same frames; from 2 on, the dumps are\n"
          "                     written while the next passes draw\n"
+         "  --script-json      print the input the script gives the N passes as JSON on\n"
+         "                     standard output, and run nothing\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Script: a regular file of at most 16 MiB, lines of at most 4096 bytes.\n"
@@ -180,6 +182,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* passMsOption = AddValueOption(app, "--pass-ms", passMs);
   CLI::Option* threadsOption = AddValueOption(app, "--threads", threads);
   app.add_flag("--window", o.window);
+  app.add_flag("--script-json", o.scriptJson);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, args);
   switch (outcome.kind) {
     case CommandLineOutcome::Kind::Help:
