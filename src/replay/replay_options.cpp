@@ -33,12 +33,18 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// The keys by their names in a script.
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+constexpr NamedKey kScriptKeys[] = {
+    {"esc", Key::Escape}, {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up}, {"down", Key::Down}};
+
 std::optional<Key> KeyNamed(const std::string& name) {
-  if (name == "esc") return Key::Escape;
-  if (name == "left") return Key::Left;
-  if (name == "right") return Key::Right;
-  if (name == "up") return Key::Up;
-  if (name == "down") return Key::Down;
+  for (const NamedKey& k : kScriptKeys) {
+    if (name == k.name) return k.key;
+  }
   return std::nullopt;
 }
 
@@ -83,6 +89,13 @@ std::optional<std::string> PastTheLastPass(const DumpList& list, std::uint64_t p
 }
 
 }  // namespace
+
+const char* ScriptKeyName(Key key) {
+  for (const NamedKey& k : kScriptKeys) {
+    if (key == k.key) return k.name;
+  }
+  return "";
+}
 
 bool DumpList::Wants(std::uint64_t pass) const {
   if (none) return false;

@@ -93,6 +93,9 @@ struct ScriptResult {
 };
 ScriptResult ParseScript(const std::string& text, const std::string& name);
 
+// A key's name in a script (esc, left, right, up, down).
+const char* ScriptKeyName(Key key);
+
 // Parses a --dump value.
 std::optional<DumpList> ParseDumpList(const std::string& text, std::string& error);
 

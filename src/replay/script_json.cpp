@@ -8,22 +8,6 @@
 namespace dunmarrow::replay {
 namespace {
 
-const char* KeyName(Key key) {
-  switch (key) {
-    case Key::Escape:
-      return "esc";
-    case Key::Left:
-      return "left";
-    case Key::Right:
-      return "right";
-    case Key::Up:
-      return "up";
-    case Key::Down:
-      return "down";
-  }
-  return "";
-}
-
 const char* KindName(WindowEvent::Kind kind) {
   switch (kind) {
     case WindowEvent::Kind::MouseDown:
@@ -42,7 +26,7 @@ const char* KindName(WindowEvent::Kind kind) {
 
 std::string Json(const PassInput& input) {
   std::string keys, events;
-  for (Key k : input.keys) keys += std::string(keys.empty() ? "" : ", ") + "\"" + KeyName(k) + "\"";
+  for (Key k : input.keys) keys += std::string(keys.empty() ? "" : ", ") + "\"" + ScriptKeyName(k) + "\"";
   for (const WindowEvent& e : input.events) {
     events += std::string(events.empty() ? "" : ", ") + "[\"" + KindName(e.kind) + "\", " + std::to_string(e.button) +
               ", " + std::to_string(e.buttonsHeld) + ", " + std::to_string(e.x) + ", " + std::to_string(e.y) + "]";

@@ -71,7 +71,7 @@ const path = require('path');
 const {chromium} = require('playwright-core');
 
 const {serve, fileIn} = require('../../scripts/serve-web.js');
-const {crashed} = require('./engines.js');
+const {crashed, sleep, until} = require('./engines.js');
 const {clearedToBlack, readJpeg, readPng} = require('./images.js');
 const {testFlight} = require('./flight.js');
 const {
@@ -97,16 +97,6 @@ function required(name) {
   return value;
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(condition, timeoutMs, intervalMs = 50) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value || Date.now() > end) return value;
-    await sleep(intervalMs);
-  }
-}
 
 // A test that says so and runs once more when Chromium's own page process crashed under
 // it; a second crash fails.
@@ -963,6 +953,14 @@ async function downloadWorld(page) {
   return [download.suggestedFilename(), storedFiles(fs.readFileSync(await download.path()))];
 }
 
+// "New world" of `seed` and `size`, made.
+async function newWorld(page, seed, size) {
+  await tool(page, '#new-world-open');
+  await page.fill('#world-seed', String(seed));
+  await page.selectOption('#world-size', String(size));
+  await page.click('#new-world');
+}
+
 const worldNote = (page) => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent));
 const address = (page) => page.evaluate(() => location.hash);
 
@@ -1012,10 +1010,7 @@ describe('worlds made on the page', () => {
     const run = await open('index.html');
     const {page} = run;
     await flyingWindow(page);
-    await tool(page, '#new-world-open');
-    await page.fill('#world-seed', '11');
-    await page.selectOption('#world-size', '64');
-    await page.click('#new-world');
+    await newWorld(page, 11, 64);
     assert.equal(await address(page), '#seed=11&size=64', 'the address carries the world');
     const made = await until(() => madeWorld(page), 60000, 200);
     assert.equal(made && made.seed, 11, 'the world of seed 11 is made and flown');
@@ -1070,10 +1065,7 @@ describe('a link that tells the truth', () => {
     const run = await open('index.html');
     const {page} = run;
     await flyingWindow(page);
-    await tool(page, '#new-world-open');
-    await page.fill('#world-seed', '12');
-    await page.selectOption('#world-size', '64');
-    await page.click('#new-world');
+    await newWorld(page, 12, 64);
     assert.equal((await until(() => madeWorld(page), 60000, 200)).seed, 12);
     await page.reload();
     assert.equal(await address(page), '#seed=12&size=64', 'the address still carries the world');
@@ -1250,10 +1242,7 @@ describe('installed and offline', () => {
     await context.setOffline(true);
     await page.reload();
     assert.ok(await flyingWindow(page), 'offline, a reload flies');
-    await tool(page, '#new-world-open');
-    await page.fill('#world-seed', '11');
-    await page.selectOption('#world-size', '64');
-    await page.click('#new-world');
+    await newWorld(page, 11, 64);
     const made = await until(() => madeWorld(page), 60000, 200);
     assert.ok(made && made.get('altitude.jpg').equals(fs.readFileSync(path.join(linked(11, 64), 'altitude.jpg'))),
               'offline, "New world" makes the Linux generator\'s world');

@@ -15,7 +15,8 @@
 //   await tab.close(); await engine.close()
 //
 // crashed(engine, error) says whether an error is the engine's own process gone (not
-// a fault of the page): the tests then say so and try once more.
+// a fault of the page): the tests then say so and try once more. until(condition, ms)
+// and sleep(ms) are the tests' waits.
 'use strict';
 
 const {execFileSync, spawn} = require('child_process');
@@ -29,6 +30,28 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // A function and its argument as the source of an expression that calls it.
 const callOf = (fn, arg) => `(${fn.toString()})(${JSON.stringify(arg === undefined ? null : arg)})`;
 
+// A page of playwright's or puppeteer's, whose calls for these are the same, as a tab.
+function tabOf(page, context) {
+  return {
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),
+    key: (code, down) => (down ? page.keyboard.down(code) : page.keyboard.up(code)),
+    screenshot: async () => Buffer.from(await page.screenshot()),
+    close: () => context.close(),
+  };
+}
+
+// Waits until `condition()` gives something, or `timeoutMs` have passed; gives its last answer.
+async function until(condition, timeoutMs, intervalMs = 50) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value || Date.now() > end) return value;
+    await sleep(intervalMs);
+  }
+}
+
 async function chromium() {
   const {chromium: playwright} = require('playwright-core');
   const browser = await playwright.launch({
@@ -41,14 +64,7 @@ async function chromium() {
       const context = await browser.newContext({viewport: {width, height}});
       const page = await context.newPage();
       await page.goto(address);
-      return {
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        click: (selector) => page.click(selector),
-        clickAt: (x, y) => page.mouse.click(x, y),
-        key: (code, down) => (down ? page.keyboard.down(code) : page.keyboard.up(code)),
-        screenshot: async () => Buffer.from(await page.screenshot()),
-        close: () => context.close(),
-      };
+      return tabOf(page, context);
     },
     close: () => browser.close(),
   };
@@ -65,14 +81,7 @@ async function firefox(workDir) {
       const page = await context.newPage();
       await page.setViewport({width, height});
       await page.goto(address);
-      return {
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        click: (selector) => page.click(selector),
-        clickAt: (x, y) => page.mouse.click(x, y),
-        key: (code, down) => (down ? page.keyboard.down(code) : page.keyboard.up(code)),
-        screenshot: async () => Buffer.from(await page.screenshot()),
-        close: () => context.close(),
-      };
+      return tabOf(page, context);
     },
     async close() {
       await browser.close();
@@ -169,4 +178,4 @@ function crashed(name, error) {
   return Boolean(error && !(error instanceof require('assert').AssertionError) && CRASHES[name].test(String(error.message)));
 }
 
-module.exports = {launch, crashed, ENGINES: Object.keys(LAUNCH)};
+module.exports = {launch, crashed, until, sleep, ENGINES: Object.keys(LAUNCH)};

@@ -23,7 +23,7 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-const {crashed, launch} = require('./engines.js');
+const {crashed, launch, sleep, until} = require('./engines.js');
 const {testFlight} = require('./flight.js');
 const {clearedToBlack, readJpeg, readPng} = require('./images.js');
 const probes = require('./window_probes.js');
@@ -40,16 +40,6 @@ const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'),
 const FLIGHT_PASSES = 400;
 const STOPS = Array.from({length: 39}, (_, i) => 10 * (i + 1));
 const SIZE = {width: 1280, height: 860};
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(condition, timeoutMs, intervalMs = 100) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value || Date.now() > end) return value;
-    await sleep(intervalMs);
-  }
-}
 
 const work = path.join(WORK, 'engines');
 fs.rmSync(work, {recursive: true, force: true});
