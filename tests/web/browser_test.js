@@ -1166,6 +1166,10 @@ describe('the page at every size', () => {
         await page.click('#menu-button');
       }
       assert.equal((await page.$$('#options button')).length, 5, 'the window\'s five options have buttons of the page');
+      // Fullscreen where it makes the window larger: not upright on a narrow screen, where
+      // the window is as wide as the screen already.
+      assert.equal(await shown(page, '#fullscreen'), !(width < height && width < 1024),
+                   'fullscreen is offered where it helps');
       if (device.isMobile) {
         const end = await shownRect(page, '#end');
         for (const label of ['Turn left', 'Turn right', 'Faster', 'Slower']) {

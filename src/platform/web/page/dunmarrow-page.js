@@ -114,8 +114,8 @@ async function start() {
   const search = new URLSearchParams(location.search);
   const testing = search.has('test');
   // The offline copy first: a newer version of the site is taken now, before any of this
-  // one's program is loaded.
-  if (!testing || search.has('offline')) await keepOffline();
+  // one's program is loaded. (The test mode's flights are not the site's to keep.)
+  if (!testing) await keepOffline();
   if (testing) {
     const {testFlight, testMode} = await import('./dunmarrow-test-mode.js');
     const flight = await testFlight();
