@@ -51,7 +51,7 @@ cp "$dir/build-simd/bin/dunmarrow-simd.js" "$dir/build-simd/bin/dunmarrow-simd.w
 for page in "$root"/src/platform/web/page/*; do cp "$dir/build/bin/$(basename "$page")" "$site/"; done
 cp "$root"/icons/web/*.png "$site/"
 for name in dunmarrow.js dunmarrow.wasm dunmarrow-worldgen-page.js dunmarrow-worldgen-page.wasm \
-  interface.jpg altitude.jpg texture.jpg skyn.jpg skyd.jpg banner1.jpg banner2.jpg; do
+  dunmarrow-facts.js $(node -p 'require(process.argv[1]).pictureNames.join(" ")' "$dir/build/bin/dunmarrow-facts.json"); do
   cp "$dir/build/bin/$name" "$site/"
 done
 # The generator's fonts, and their licence.

@@ -75,7 +75,7 @@ const {crashed, sleep, until} = require('./engines.js');
 const {clearedToBlack, readJpeg, readPng} = require('./images.js');
 const {testFlight} = require('./flight.js');
 const {
-  WIN_W, WIN_H, VIEW, INITIAL_LAMPS, NIGHT_LAMPS, NIGHT, BAND, SKY_PERIOD, TURN_STEP, MAX_PASSES_PER_SECOND,
+  FACTS, PICTURES, WIN_W, WIN_H, VIEW, INITIAL_LAMPS, NIGHT_LAMPS, NIGHT, BAND, SKY_PERIOD, TURN_STEP, MAX_PASSES_PER_SECOND,
   SKY_SHOWN, PROBES, regionSpan, close, pixel, lampsAre, inView, inMeter, skyMatch, skyOffset, bandDifference,
   meterBar, terrainRows, hashOf, canvasHash: pageCanvasHash, canvasRows, imageOfRows,
 } = require('./window_probes.js');
@@ -86,7 +86,6 @@ const WORLDS = required('DUNMARROW_WORLDS');
 const WORK = required('DUNMARROW_WEB_WORK');
 const REPLAY = path.join(NATIVE, 'dunmarrow-replay');
 
-const PICTURES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg', 'banner2.jpg'];
 const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'), 'utf8') + '400 hold esc\n';
 const STOPS = Array.from({length: 39}, (_, i) => 10 * (i + 1));  // at 400 Esc ends the flight
 const DESKTOP = {viewport: {width: 1280, height: 800}};
@@ -188,7 +187,8 @@ before(async () => {
            '--no-first-run', '--disable-quic', '--disable-background-timer-throttling',
            '--disable-renderer-backgrounding'],
   });
-  for (const name of ['skyd', 'skyn', 'banner1', 'banner2']) pictures[name] = readJpeg(path.join(SITE, name + '.jpg'));
+  // The skies and the banners by their roles.
+  for (const {role, name} of FACTS.pictures) pictures[role] = readJpeg(path.join(SITE, name));
 });
 
 after(async () => {
@@ -372,7 +372,7 @@ describe('the page in chromium', () => {
         pairs += 1;
         if (!terrainRows(shot).equals(terrainRows(previous))) changes += 1;
       }
-      if (pairs <= 3) skySteady = skySteady && skyMatch(shot, pictures.skyd, 0) > SKY_SHOWN;
+      if (pairs <= 3) skySteady = skySteady && skyMatch(shot, pictures.daySky, 0) > SKY_SHOWN;
       previous = shot;
       if (t >= 9 && Math.min(...differences) > 30) {
         late = [t, shot];
@@ -403,7 +403,7 @@ describe('the page in chromium', () => {
     const opened = await open('index.html');
     const {page} = opened;
     const [place] = await flyingWindow(page);
-    const sky = pictures.skyd;
+    const sky = pictures.daySky;
     const [before, shareBefore] = skyOffset(await canvas(page), sky);
     const pressed = Date.now();
     await page.keyboard.down('ArrowLeft');
@@ -427,7 +427,7 @@ describe('the page in chromium', () => {
               'after a click on Night the Night lamp is light and the Day lamp dark');
     const night = await until(async () => {
       const shot = await canvas(page);
-      return skyMatch(shot, pictures.skyn, settled[0]) > SKY_SHOWN ? shot : null;
+      return skyMatch(shot, pictures.nightSky, settled[0]) > SKY_SHOWN ? shot : null;
     }, 5000);
     assert.ok(night && skyMatch(night, sky, settled[0]) < 0.2, 'after a click on Night the view shows the night sky');
     await done(opened);
@@ -610,9 +610,9 @@ const screenPoint = (rect, [x, y]) => [rect.left + ((x + 0.5) * rect.width) / WI
 // The panorama column at the view's left edge once the sky stands still.
 async function steadySky(page) {
   const found = await until(async () => {
-    const a = skyOffset(await canvas(page), pictures.skyd);
+    const a = skyOffset(await canvas(page), pictures.daySky);
     await sleep(150);
-    const b = skyOffset(await canvas(page), pictures.skyd);
+    const b = skyOffset(await canvas(page), pictures.daySky);
     return a[0] === b[0] && a[1] > SKY_SHOWN ? a[0] : null;
   }, 5000);
   assert.ok(found !== null, 'the sky stands still');

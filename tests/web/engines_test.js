@@ -27,6 +27,7 @@ const {crashed, launch, sleep, until} = require('./engines.js');
 const {testFlight} = require('./flight.js');
 const {clearedToBlack, readJpeg, readPng} = require('./images.js');
 const probes = require('./window_probes.js');
+const {PICTURES} = probes;
 const {serve, fileIn} = require('../../scripts/serve-web.js');
 
 const required = (name) => process.env[name] || assert.fail(`${name} is not set (see the head of ${__filename})`);
@@ -35,7 +36,6 @@ const NATIVE = required('DUNMARROW_NATIVE_BIN');
 const WORLDS = required('DUNMARROW_WORLDS');
 const WORK = required('DUNMARROW_WEB_WORK');
 const ENGINES = (process.env.DUNMARROW_ENGINES || 'firefox,webkit').split(',').filter(Boolean);
-const PICTURES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg', 'banner2.jpg'];
 const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'), 'utf8') + '400 hold esc\n';
 const FLIGHT_PASSES = 400;
 const STOPS = Array.from({length: 39}, (_, i) => 10 * (i + 1));

@@ -19,11 +19,12 @@ const {execFileSync} = require('child_process');
 const path = require('path');
 const {chromium} = require('playwright-core');
 
+const [NATIVE, SITE, ROUNDS = '3'] = process.argv.slice(2);
+process.env.DUNMARROW_NATIVE_BIN = NATIVE;  // the world's facts, for the probes
+
 const {serve, fileRoute} = require('../../scripts/serve-web.js');
 const {testFlight} = require('./flight.js');
 const {METER, canvasRows, imageOfRows, meterBar} = require('./window_probes.js');
-
-const [NATIVE, SITE, ROUNDS = '3'] = process.argv.slice(2);
 const SHORT = 200, LONG = 700;
 const RATES = [1, 4, 6];
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -1,9 +1,16 @@
 // What the page's browser tests look at in the window, from the table the Linux window's
 // test reads too (tests/fixtures/window_probes.json): the lamps, the rounded shape, the
 // sky, the banner band, the meter; on images {width, height, rgba} (tests/web/images.js).
+// The world's facts (the pictures' names, the sky's width) are those the Linux build
+// wrote beside its programs, in DUNMARROW_NATIVE_BIN/dunmarrow-facts.json.
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
+
 const PROBES = require('../fixtures/window_probes.json');
+const FACTS = JSON.parse(fs.readFileSync(path.join(process.env.DUNMARROW_NATIVE_BIN || '.', 'dunmarrow-facts.json'), 'utf8'));
+const PICTURES = FACTS.pictureNames;
 
 const WIN_W = PROBES.window.width, WIN_H = PROBES.window.height;
 const VIEW = PROBES.view;
@@ -14,7 +21,7 @@ const NIGHT_LAMPS = levels(PROBES.nightLamps);
 const NIGHT = PROBES.buttonMiddles[PROBES.buttons.night];
 const BAND = PROBES.band;
 const METER = PROBES.meter;
-const SKY_PERIOD = PROBES.skyPeriod, TURN_STEP = PROBES.turnStep;
+const SKY_PERIOD = FACTS.sky.width, TURN_STEP = PROBES.turnStep;
 const MAX_PASSES_PER_SECOND = 1000 / PROBES.passMs;
 const SKY_SHOWN = 0.5;  // share of the view's top rows that must show the panorama
 
@@ -140,7 +147,7 @@ function imageOfRows(ranges, rows) {
 }
 
 module.exports = {
-  PROBES, WIN_W, WIN_H, VIEW, INITIAL_LAMPS, NIGHT_LAMPS, NIGHT, BAND, METER, SKY_PERIOD, TURN_STEP,
+  PROBES, FACTS, PICTURES, WIN_W, WIN_H, VIEW, INITIAL_LAMPS, NIGHT_LAMPS, NIGHT, BAND, METER, SKY_PERIOD, TURN_STEP,
   MAX_PASSES_PER_SECOND, SKY_SHOWN, regionSpan, close, grey, pixel, lamps, lampsAre, inView, inMeter, skyMatch,
   skyOffset, bandDifference, meterBar, terrainRows, hashOf, canvasHash, canvasRows, imageOfRows,
 };

@@ -14,7 +14,7 @@
 //     which goes on when the world is unfit, its faults listed beside the window. Until
 //     the program reads drop events, the page flies the files as a new flight, and an
 //     unfit world's faults end it.
-import {PICTURES} from './dunmarrow-world-facts.js';
+import {pictureNames as PICTURES} from './dunmarrow-facts.js';
 import input from './dunmarrow-input.js';
 import {enableTools} from './dunmarrow-recording.js';
 import win from './dunmarrow-window.js';

@@ -9,7 +9,7 @@
 //   worker -> page: {progress: 0..1} as the generator reports it, then
 //                   {files: [{name, bytes}, ...]} or {fault: 'one line'}
 import createGenerator from './dunmarrow-worldgen-page.js';
-import {PICTURES} from './dunmarrow-world-facts.js';
+import {pictureNames as PICTURES} from './dunmarrow-facts.js';
 
 const FONTS = ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf'];
 

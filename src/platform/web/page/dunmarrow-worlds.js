@@ -14,9 +14,13 @@
 //   - While a world is made the flight goes on; a progress bar shows how far the
 //     generator has come. A new request ends the one still running.
 //   - "Download world" saves the seven pictures of the world that flies.
-import {DEFAULT_SIZE, MAX_SEED, PAGE_SIZES, PICTURES} from './dunmarrow-world-facts.js';
+import {pageMapSide, pictureNames as PICTURES, seed} from './dunmarrow-facts.js';
 import {PAGE_FOLDER, currentWorld, flyDefault, flyFiles, note, onWorld, waitForWorld} from './dunmarrow-flights.js';
 import {download} from './dunmarrow-recording.js';
+
+// The sides New world offers, the one it offers first, and the seeds (src/base/world.h,
+// as the build writes it for the page).
+const PAGE_SIZES = pageMapSide.choices, DEFAULT_SIZE = pageMapSide.default, MAX_SEED = seed.max;
 
 const panel = document.getElementById('worlds');
 const panelButton = document.getElementById('new-world-open');
