@@ -81,17 +81,39 @@ else()
 endif()
 
 # The copyright file and the changelog, in Debian's forms (the changelog made from
-# CHANGELOG.md), compressed as Debian wants them.
+# CHANGELOG.md, whose newest release must be PROJECT_VERSION), compressed as Debian
+# wants them.
 set(_dunmarrow_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+set(_dunmarrow_changelog_script ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${PROJECT_VERSION})
 add_custom_command(
   OUTPUT ${_dunmarrow_changelog}.gz
-  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${_dunmarrow_changelog}
-          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  COMMAND ${_dunmarrow_changelog_script} -DFORM=debian -DOUT=${_dunmarrow_changelog}
+          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
   COMMAND gzip -9nf ${_dunmarrow_changelog}
-  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
   COMMENT "Writing the package's changelog" VERBATIM)
-add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz)
+
+# The software centres' listing (AppStream): the id, the desktop entry it launches, the
+# description the package has, and a release for each of CHANGELOG.md's. Its screenshot
+# is docs/screenshot.png where the project publishes it.
+set(DUNMARROW_APPSTREAM_ID invalid.dunmarrow.dunmarrow)
+set(DUNMARROW_SCREENSHOT_URL "https://dunmarrow.invalid/screenshot.png" CACHE STRING
+    "Address of docs/screenshot.png for the software centres' listing")
+set(_dunmarrow_metainfo ${CMAKE_BINARY_DIR}/packaging/${DUNMARROW_APPSTREAM_ID}.metainfo.xml)
+set(_dunmarrow_listing packaging/dunmarrow.metainfo.xml.in packaging/dunmarrow.desktop packaging/description.txt)
+list(TRANSFORM _dunmarrow_listing PREPEND ${PROJECT_SOURCE_DIR}/)
+add_custom_command(
+  OUTPUT ${_dunmarrow_metainfo}
+  COMMAND ${_dunmarrow_changelog_script} -DFORM=appstream -DOUT=${_dunmarrow_metainfo}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/dunmarrow.metainfo.xml.in -DID=${DUNMARROW_APPSTREAM_ID}
+          -DDESKTOP=${PROJECT_SOURCE_DIR}/packaging/dunmarrow.desktop
+          -DDESCRIPTION=${PROJECT_SOURCE_DIR}/packaging/description.txt "-DSCREENSHOT=${DUNMARROW_SCREENSHOT_URL}"
+          -P ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake ${_dunmarrow_listing}
+  COMMENT "Writing the software centres' listing" VERBATIM)
+add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz ${_dunmarrow_metainfo})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz DESTINATION share/doc/dunmarrow)
+install(FILES ${_dunmarrow_metainfo} DESTINATION share/metainfo)
 
 # ---- The terrain import, a package of its own ----------------------------------------
 # dunmarrow-terrain reads elevation models through GDAL; it goes into a second Debian
@@ -152,14 +174,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Dunmarrow opens one borderless, rounded 500 x 420 window dressed by a skin
-picture and flies forward over an endless landscape drawn in software from a
-height map and a colour map: a column ray caster, a scrolling sky, day, night
-and spotlight lighting, a faster half-column mode, animated water, start-up
-banners and a frame-rate meter. The arrow keys steer and Esc quits.
-
-The package also holds dunmarrow-worldgen, which makes a world of your own
-(seven pictures the viewer flies), and dunmarrow-replay, which flies the
-viewer without a window and writes its frames to files.]=])
+# The description the software centres' listing has too.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
 include(CPack)
