@@ -115,6 +115,32 @@ add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz DESTINATION share/doc/dunmarrow)
 install(FILES ${_dunmarrow_metainfo} DESTINATION share/metainfo)
 
+# Bash completions, written by dunmarrow-completions from the programs' own parses
+# (packaging/completions/completions.cpp), where bash-completion looks for them.
+set(_dunmarrow_completions)
+if(TARGET dunmarrow_viewer_options AND TARGET dunmarrow_replay_lib AND TARGET dunmarrow_worldgen_lib)
+  add_executable(dunmarrow-completions ${PROJECT_SOURCE_DIR}/packaging/completions/completions.cpp)
+  target_link_libraries(dunmarrow-completions PRIVATE dunmarrow_viewer_options dunmarrow_replay_lib
+                        dunmarrow_worldgen_lib)
+  set_target_properties(dunmarrow-completions PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+  set(_dunmarrow_completions_dir ${CMAKE_BINARY_DIR}/packaging/completions)
+  foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen dunmarrow-terrain)
+    list(APPEND _dunmarrow_completions ${_dunmarrow_completions_dir}/${_program})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_dunmarrow_completions}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dunmarrow_completions_dir}
+    COMMAND dunmarrow-completions ${_dunmarrow_completions_dir}
+    DEPENDS dunmarrow-completions
+    COMMENT "Writing the programs' bash completions" VERBATIM)
+  add_custom_target(dunmarrow_completions ALL DEPENDS ${_dunmarrow_completions})
+  foreach(_program IN LISTS _dunmarrow_programs)
+    install(FILES ${_dunmarrow_completions_dir}/${_program} DESTINATION share/bash-completion/completions)
+  endforeach()
+else()
+  message(STATUS "The bash completions are not made: they need the viewer, the replay tool and the generator")
+endif()
+
 # ---- The terrain import, a package of its own ----------------------------------------
 # dunmarrow-terrain reads elevation models through GDAL; it goes into a second Debian
 # package, dunmarrow-terrain, so that the viewer's package does not depend on GDAL. Its
@@ -131,6 +157,10 @@ if(TARGET dunmarrow-terrain)
     COMPONENT terrain)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz
           DESTINATION share/doc/dunmarrow-terrain COMPONENT terrain)
+  if(_dunmarrow_completions)
+    install(FILES ${_dunmarrow_completions_dir}/dunmarrow-terrain DESTINATION share/bash-completion/completions
+            COMPONENT terrain)
+  endif()
   if(DUNMARROW_HELP2MAN)
     set(_page ${CMAKE_BINARY_DIR}/man/dunmarrow-terrain.1)
     add_custom_command(
