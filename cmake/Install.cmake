@@ -2,15 +2,16 @@
 #
 # Linux: the programs read their pictures beside their own executable, so the programs
 # and the seven pictures go into one folder, PREFIX/lib/dunmarrow, with links to the
-# programs in PREFIX/bin; the menu entry, the icon theme's icons, the manual pages and
-# the copyright file go under PREFIX/share:
+# programs in PREFIX/bin; the menu entry, the icon theme's icons, the software centres'
+# listing, the manual pages, the bash completions and the copyright file go under
+# PREFIX/share:
 #
 #   cmake --install build                      # /usr/local
 #   cmake --install build --prefix ~/.local    # your own, no root needed
 #
 # The Debian package holds the same under /usr (CPack: `cpack -G DEB` in the build
 # folder, or scripts/release.sh). Windows: one folder with the exe and the pictures,
-# zipped (CPack ZIP; scripts/build-windows.sh makes the zip users get).
+# zipped (CPack ZIP; scripts/build-windows.sh makes the zip and the installer users get).
 
 set(_dunmarrow_programs)
 foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen)
