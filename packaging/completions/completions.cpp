@@ -50,8 +50,8 @@ void ReadOptions(const CLI::App& app) {
 
 struct Program {
   std::string name;
-  std::function<void()> parse;                  // a parse of no words, for its options
-  std::function<bool(const Words&)> accepts;   // whether the program runs on these words
+  std::function<void()> parse;                // a parse of no words, for its options
+  std::function<bool(const Words&)> accepts;  // whether the program runs on these words
 };
 
 std::vector<Program> Programs() {
@@ -115,6 +115,14 @@ std::vector<ValueKind> ValueKinds() {
   };
 }
 
+// What ValueKinds() says of the option `name`; null when it says nothing.
+const ValueKind* KindOf(const std::vector<ValueKind>& kinds, const std::string& name) {
+  for (const ValueKind& kind : kinds) {
+    if (kind.option == name) return &kind;
+  }
+  return nullptr;
+}
+
 std::string Joined(const Words& words, const char* between) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "" : between) + word;
@@ -131,20 +139,16 @@ std::string Completion(const std::string& program, const std::vector<Option>& op
   std::ostringstream wordCases;
   for (const Option& option : options) {
     names.push_back(option.name);
-    if (!option.takesValue) continue;
-    for (const ValueKind& kind : kinds) {
-      if (kind.option != option.name) continue;
-      switch (kind.kind) {
-        case Value::kFolder: folders.push_back(option.name); break;
-        case Value::kFile: files.push_back(option.name); break;
-        case Value::kAnything: anything.push_back(option.name); break;
-        case Value::kWords:
-          wordCases << "        " << option.name << ")\n"
-                    << "            COMPREPLY=($(compgen -W '" << Joined(kind.words, " ") << "' -- \"$cur\"))\n"
-                    << "            return\n"
-                    << "            ;;\n";
-          break;
-      }
+    const ValueKind* kind = option.takesValue ? KindOf(kinds, option.name) : nullptr;
+    if (kind == nullptr) continue;
+    if (kind->kind == Value::kFolder) folders.push_back(option.name);
+    if (kind->kind == Value::kFile) files.push_back(option.name);
+    if (kind->kind == Value::kAnything) anything.push_back(option.name);
+    if (kind->kind == Value::kWords) {
+      wordCases << "        " << option.name << ")\n"
+                << "            COMPREPLY=($(compgen -W '" << Joined(kind->words, " ") << "' -- \"$cur\"))\n"
+                << "            return\n"
+                << "            ;;\n";
     }
   }
   std::ostringstream out;
@@ -208,20 +212,18 @@ int main(int argc, char** argv) {
     if (options.empty()) fault("the parse of " + program.name + " defined no option");
     for (const Option& option : options) {
       if (!option.takesValue) continue;
-      bool found = false;
-      for (const ValueKind& kind : kinds) {
-        if (kind.option != option.name) continue;
-        found = true;
-        described.insert(kind.option);
-        for (const std::string& word : kind.words) {
+      const ValueKind* kind = KindOf(kinds, option.name);
+      if (kind != nullptr) {
+        described.insert(kind->option);
+        for (const std::string& word : kind->words) {
           if (!program.accepts({option.name, word})) {
             fault(program.name + " refuses '" + option.name + " " + word + "', which its completion offers");
           }
         }
-      }
-      if (!found) {
-        fault(program.name + "'s option " + option.name + " takes a value that ValueKinds() in "
-              "packaging/completions/completions.cpp does not describe: say whether it is a folder, a file, one of some words, or anything");
+      } else {
+        fault(program.name + "'s option " + option.name +
+              " takes a value that ValueKinds() in packaging/completions/completions.cpp does not describe: "
+              "say whether it is a folder, a file, one of some words, or anything");
       }
     }
     const std::string path = dir + "/" + program.name;
