@@ -66,7 +66,7 @@ Function .onInit
   done:
 FunctionEnd
 
-Section "Dunmarrow and its world generator" SectionProgram
+Section "Dunmarrow" SectionProgram
   SectionIn RO
   ; An earlier install goes first, by its own uninstaller, so that nothing of it stays.
   IfFileExists "$INSTDIR\uninstall.exe" 0 fresh
@@ -104,7 +104,7 @@ Section "Dunmarrow and its world generator" SectionProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section /o "A shortcut on the desktop" SectionDesktop
+Section /o "Desktop shortcut" SectionDesktop
   CreateShortcut "$DESKTOP\${NAME}.lnk" "$INSTDIR\dunmarrow.exe" "" "$INSTDIR\dunmarrow.exe" 0
 SectionEnd
 
