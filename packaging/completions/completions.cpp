@@ -129,14 +129,22 @@ std::string Joined(const Words& words, const char* between) {
   return text;
 }
 
+// One branch of a "case": the options `patterns`, for whose value `action` completes.
+std::string Branch(const Words& patterns, const std::string& action) {
+  if (patterns.empty()) return {};
+  return "        " + Joined(patterns, "|") + ")\n" + (action.empty() ? "" : "            " + action + "\n") +
+         "            return\n"
+         "            ;;\n";
+}
+
 // The completion file of `program`, whose options are `options`.
 std::string Completion(const std::string& program, const std::vector<Option>& options,
                        const std::vector<ValueKind>& kinds) {
   std::string function = "_" + program;
   for (char& c : function) c = c == '-' ? '_' : c;
-  // The options of each kind of value, in the program's order, as "case" patterns.
+  // The options of each kind of value, in the program's order, as "case" branches.
   Words folders, files, anything, names;
-  std::ostringstream wordCases;
+  std::string wordBranches;
   for (const Option& option : options) {
     names.push_back(option.name);
     const ValueKind* kind = option.takesValue ? KindOf(kinds, option.name) : nullptr;
@@ -145,10 +153,7 @@ std::string Completion(const std::string& program, const std::vector<Option>& op
     if (kind->kind == Value::kFile) files.push_back(option.name);
     if (kind->kind == Value::kAnything) anything.push_back(option.name);
     if (kind->kind == Value::kWords) {
-      wordCases << "        " << option.name << ")\n"
-                << "            COMPREPLY=($(compgen -W '" << Joined(kind->words, " ") << "' -- \"$cur\"))\n"
-                << "            return\n"
-                << "            ;;\n";
+      wordBranches += Branch({option.name}, "COMPREPLY=($(compgen -W '" + Joined(kind->words, " ") + "' -- \"$cur\"))");
     }
   }
   std::ostringstream out;
@@ -160,26 +165,9 @@ std::string Completion(const std::string& program, const std::vector<Option>& op
       << "    local cur prev words cword split\n"
       << "    _init_completion -s || return\n"
       << "\n"
-      << "    case $prev in\n";
-  if (!folders.empty()) {
-    out << "        " << Joined(folders, "|") << ")\n"
-        << "            _filedir -d\n"
-        << "            return\n"
-        << "            ;;\n";
-  }
-  if (!files.empty()) {
-    out << "        " << Joined(files, "|") << ")\n"
-        << "            _filedir\n"
-        << "            return\n"
-        << "            ;;\n";
-  }
-  out << wordCases.str();
-  if (!anything.empty()) {
-    out << "        " << Joined(anything, "|") << ")\n"
-        << "            return\n"
-        << "            ;;\n";
-  }
-  out << "    esac\n"
+      << "    case $prev in\n"
+      << Branch(folders, "_filedir -d") << Branch(files, "_filedir") << wordBranches << Branch(anything, "")
+      << "    esac\n"
       << "    $split && return\n"
       << "\n"
       << "    COMPREPLY=($(compgen -W '" << Joined(names, " ") << "' -- \"$cur\"))\n"
