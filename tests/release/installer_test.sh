@@ -24,23 +24,7 @@ work="$(realpath -m "$3")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-# retry N COMMAND...: runs COMMAND up to N times, 0.1 s apart, until it succeeds.
-retry() {
-  local n="$1" i
-  shift
-  for ((i = 0; i < n; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
+. "$here/../wine/checks.sh"
 . "$here/../wine/wine-session.sh"
 trap 'wine_session_stop' EXIT
 # Wine links the prefix's Desktop, Pictures and other folders to the home folder and
@@ -100,20 +84,10 @@ else
 fi
 
 # ---- The viewer from the Start menu ---------------------------------------------------------
-find_window() {
-  local wid
-  for wid in $(xdotool search --name '^Dunmarrow Demo$' 2>/dev/null); do
-    if xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$wid"
-      return 0
-    fi
-  done
-  return 1
-}
 view() { import -window "$wid" -crop 480x240+10+100 -depth 8 rgb:- 2>/dev/null | md5sum; }
 "$WINE_LOADER" start /wait /unix "$menu" >"$work/viewer.out" 2>"$work/viewer.err" &
 pid=$!
-if wid=$(retry 300 find_window); then
+if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
   first=$(view)
   sleep 1
   if [ "$(view)" != "$first" ]; then pass "the Start menu entry starts the viewer, which flies"; else fail "the view stands still"; fi
@@ -123,21 +97,8 @@ if wid=$(retry 300 find_window); then
   xdotool keyup F12
   kept() { ls "$home"/Pictures/dunmarrow-*.png >/dev/null 2>&1; }
   if retry 50 kept; then pass "F12 keeps a picture in the Pictures folder"; else fail "F12 kept no picture"; fi
-  ended() { ! kill -0 "$pid" 2>/dev/null; }
-  for _ in 1 2 3; do
-    xdotool keydown Escape
-    sleep 0.15
-    xdotool keyup Escape
-    retry 30 ended && break
-  done
-  if ended; then
-    wait "$pid"
-    status=$?
-    [ "$status" = 0 ] && pass "Esc ends it with status 0" || fail "Esc ended it with status $status"
-  else
-    fail "Esc did not end the viewer"
-    kill "$pid" 2>/dev/null
-  fi
+  escape_ends Esc
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; fi
 else
   fail "no window from the Start menu entry: $(head -c 300 "$work/viewer.err")"
   kill "$pid" 2>/dev/null
