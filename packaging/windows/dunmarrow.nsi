@@ -68,14 +68,18 @@ FunctionEnd
 
 Section "Dunmarrow" SectionProgram
   SectionIn RO
-  ; An earlier install goes first, by its own uninstaller, so that nothing of it stays.
+  ; An earlier install goes first, by its own uninstaller, so that nothing of it stays;
+  ; whether it made the folder above it is kept.
+  ReadRegDWORD $3 HKCU "${UNINSTALL_KEY}" "MadeParentFolder"
   IfFileExists "$INSTDIR\uninstall.exe" 0 fresh
   ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   Delete "$INSTDIR\uninstall.exe"
   fresh:
   ; The folder above the install (the user's programs folder) and the list of installed
-  ; apps go with the last of it when this install made them; the uninstaller reads
-  ; whether it did.
+  ; apps go with the last of it when an install made them; the uninstaller reads
+  ; whether one did.
+  StrCpy $1 $3
+  StrCmp $1 1 +4
   StrCpy $1 0
   IfFileExists "$INSTDIR\..\*.*" +2
   StrCpy $1 1

@@ -13,6 +13,7 @@
 #   - the Start menu entry starts the viewer from where the installer put it: its window
 #     flies (its view changes), F12 keeps a picture in the user's Pictures folder, and Esc
 #     ends it with status 0;
+#   - installed again over itself, it leaves one install of the same files and one entry;
 #   - the uninstall command of the installed apps' entry, given /S, removes it all: after
 #     a restart of the prefix (which ends what waits for one) the files and the user's
 #     registry keys are those of before the install, with the kept picture beside them.
@@ -102,6 +103,18 @@ if wid=$(retry 300 find_window '^Dunmarrow Demo$'); then
 else
   fail "no window from the Start menu entry: $(head -c 300 "$work/viewer.err")"
   kill "$pid" 2>/dev/null
+fi
+
+# ---- Again, over the first install -----------------------------------------------------------
+# The earlier install is removed by its own uninstaller first: one install, one entry,
+# and what the first install made is still removed at the end.
+wine "$setup" /S
+status=$?
+again=$( (cd "$folder" 2>/dev/null && ls) | grep -vx uninstall.exe | tr '\n' ' ')
+if [ "$status" = 0 ] && [ "$again" = "$zipped" ] && [ "$(wine reg query "$apps")" = "$entry" ]; then
+  pass "installed again over itself, it leaves one install and one entry"
+else
+  fail "installed again (status $status): the folder holds '$again'"
 fi
 
 # ---- The uninstall ------------------------------------------------------------------------
