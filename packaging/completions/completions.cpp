@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "height_field.h"
+#include "base/world.h"
 #include "replay/replay_options.h"
 #include "support/command_line.h"
 #include "viewer/viewer_options.h"
@@ -88,7 +88,7 @@ std::vector<ValueKind> ValueKinds() {
   for (int n = 1; n <= dunmarrow::kMaxScale; ++n) scales.push_back(std::to_string(n));
   scales.push_back("fit");
   Words sides;
-  for (int side = dunmarrow::worldgen::kMinMapSide; side <= dunmarrow::worldgen::kMaxMapSide; side *= 2) {
+  for (auto side = dunmarrow::kMinGeneratedMapSide; side <= dunmarrow::kMaxMapSide; side *= 2) {
     sides.push_back(std::to_string(side));
   }
   return {
