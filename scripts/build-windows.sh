@@ -45,47 +45,40 @@ for name in $(jq -r '.pictureNames[]' "$dir/bin/dunmarrow-facts.json"); do  # th
 done
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
-# The README, with Windows' line ends; the viewer's options and controls in its own words.
+# The README, with Windows' line ends: the viewer's options, controls and pictures in its
+# own words (--help), the pictures' names and the generator's sides from the world's facts.
+facts="$dir/bin/dunmarrow-facts.json"
+fact() { jq -r "$1" "$facts"; }
 {
-  cat <<TEXT
+  fold -s -w 78 <<TEXT
 Dunmarrow $version - a real-time terrain flight viewer
 
-Installed by dunmarrow-$version-windows-x86_64-setup.exe, Dunmarrow is in the
-Start menu (and under Installed apps, to remove it). From the zip, start
-dunmarrow.exe: it needs no installation. Either way, keep the seven pictures
-(interface.jpg, altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg,
-banner2.jpg) in the same folder as dunmarrow.exe, or name another folder with
---pictures DIR.
+Installed by dunmarrow-$version-windows-x86_64-setup.exe, Dunmarrow is in the Start menu (and under Installed apps, to remove it). From the zip, start dunmarrow.exe: it needs no installation. Either way, keep the seven pictures ($(fact '.pictureNames | join(", ")')) in the same folder as dunmarrow.exe, or name another folder with --pictures DIR.
 
 TEXT
   if [ -n "${VIEWER_HELP:-}" ]; then
-    echo "The options and the controls, as dunmarrow.exe --help gives them in a console:"
+    echo "The options, the controls and what each picture must be, as dunmarrow.exe --help"
+    echo "gives them in a console (any picture may be replaced by a JPEG file of your own):"
     echo
     sed 's/^\(.\)/  \1/' "$VIEWER_HELP"
   else
-    echo "The options and the controls: dunmarrow.exe --help, in a console."
+    echo "The options, the controls and what each picture must be: dunmarrow.exe --help,"
+    echo "in a console."
   fi
+  echo
+  fold -s -w 78 <<TEXT
+A world of your own: dunmarrow-worldgen.exe paints all seven pictures from a seed. From a console, in this folder:
+TEXT
   cat <<'TEXT'
-
-Any picture may be replaced by one of your own (JPEG): the height map
-altitude.jpg and the colour map texture.jpg square, of the same size, with a
-power-of-two side; the skies at least 960 x 300; the banners 360 pixels wide
-and at least 58 rows high.
-
-A world of your own: dunmarrow-worldgen.exe paints all seven pictures from a
-seed. From a console, in this folder:
 
   dunmarrow-worldgen.exe --seed 7 --size 1024 --out C:\Worlds\7
   dunmarrow.exe --pictures C:\Worlds\7
 
-Another seed makes another world; --size N is the map's side, a power of two
-from 64 to 8192 (a 1024 map takes a few seconds). The same seed and size give
-the same pictures, byte for byte, as the generator on Linux and on the web
-page. It draws its text with the DejaVu fonts kept beside it
-(DejaVuSans.ttf, DejaVuSans-Bold.ttf; their licence is
-DejaVu-FONTS-LICENSE.txt).
 TEXT
-} | sed 's/$/\r/' >"$stage/README.txt"
+  fold -s -w 78 <<TEXT
+Another seed makes another world; --size N is the map's side, a power of two from $(fact '.generatorMapSide.min') to $(fact '.generatorMapSide.max') (a 1024 map takes a few seconds). The same seed and size give the same pictures, byte for byte, as the generator on Linux and on the web page. It draws its text with the DejaVu fonts kept beside it (DejaVuSans.ttf, DejaVuSans-Bold.ttf; their licence is DejaVu-FONTS-LICENSE.txt).
+TEXT
+} | sed 's/ *$/\r/' >"$stage/README.txt"
 # The zip: the same files give the same zip (scripts/repeatable-zip.sh).
 zip="$dir/dunmarrow-windows-x86_64.zip"
 "$root/scripts/repeatable-zip.sh" "$zip" "$dir/package" Dunmarrow
