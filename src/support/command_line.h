@@ -85,15 +85,24 @@ inline std::optional<std::string> StrictWordFault(CLI::App& app, const std::vect
   return std::nullopt;
 }
 
+// Who must see a program's options as the program defines them: the build's writer of
+// the shell completions (packaging/completions/), which runs each program's own parse
+// with this set and reads the options from `app` (whether a word takes a value, and its
+// names). No program sets it.
+using OptionsReader = void (*)(const CLI::App& app);
+inline OptionsReader gOptionsReader = nullptr;
+
 // Parses `args`, the words after the program's name, with the options the program added
-// to `app`; adds --help, -h and --version itself. Refuses a word that is no option of
-// the program ("unknown option 'WORD'", the first such word), an option that ends the
-// words without its value ("OPTION needs a value"), and under WordRules::Strict what
-// StrictWordFault refuses.
+// to `app`; adds --help, -h and --version itself (and hands the options to
+// gOptionsReader when it is set). Refuses a word that is no option of the program
+// ("unknown option 'WORD'", the first such word), an option that ends the words without
+// its value ("OPTION needs a value"), and under WordRules::Strict what StrictWordFault
+// refuses.
 inline CommandLineOutcome ParseCommandLineWith(CLI::App& app, std::vector<std::string> args,
                                                WordRules rules = WordRules::Lenient) {
   app.set_help_flag("-h,--help");
   app.set_version_flag("--version", std::string(kVersion));
+  if (gOptionsReader != nullptr) gOptionsReader(app);
   if (rules == WordRules::Strict) {
     if (auto fault = StrictWordFault(app, args)) return {CommandLineOutcome::Kind::Refused, std::move(*fault)};
   }

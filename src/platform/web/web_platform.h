@@ -54,6 +54,8 @@ class WebPlatform final : public SoftwarePlatform {
                             Long ellipseHeight) override;
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override;
+  // The lamps, and the page's own buttons for the options they light (PageShowOptions).
+  void SetLamps(std::span<const LampSpec> lamps) override;
   void ShowStartupFault(const std::string& text) override;
   // The page takes drops itself (another flight, on the user's files): the window hands
   // out no Drop event, so nothing calls this here. Writes the text to the console.
