@@ -304,6 +304,31 @@ bool Resample(ModelCells& cells, const Window& window, std::int32_t side, double
   return true;
 }
 
+// The share of a map cell's model cells at or below the sea level that makes it water:
+// the one that gives the map the model's water share (as near as whole cells allow), so
+// that narrow islands and inlets, blurred into their surroundings by the resampling, and
+// the band, where either side's water is kept, do not tip the balance; between 1/4 and
+// 3/4, so that no shore moves by more than about a cell.
+float WetEnough(const std::vector<float>& wet, double share) {
+  double whollyWet = 0.0;
+  std::vector<std::pair<float, std::size_t>> coast;
+  for (std::size_t i = 0; i < wet.size(); ++i) {
+    if (wet[i] >= 1.0f) {
+      whollyWet += 1.0;
+    } else if (wet[i] > 0.0f) {
+      coast.emplace_back(wet[i], i);
+    }
+  }
+  const double wanted = std::floor(share * static_cast<double>(wet.size()) + 0.5) - whollyWet;
+  if (coast.empty()) return 0.5f;
+  if (wanted < 1.0) return 0.75f;
+  const auto k = static_cast<std::size_t>(std::min<double>(wanted, static_cast<double>(coast.size()))) - 1;
+  std::nth_element(coast.begin(), coast.begin() + static_cast<std::ptrdiff_t>(k), coast.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  return std::clamp(coast[k].first, 0.25f, 0.75f);
+}
+
 // ---- Step 4: the seam ----------------------------------------------------------------
 
 // One axis of the fold: `values` holds `count` lines of `big` cells; the result holds
@@ -344,13 +369,10 @@ std::vector<float> FoldBoth(const std::vector<float>& values, std::int32_t big, 
 
 // ---- Step 6: the start -----------------------------------------------------------------
 
-// The cell of the highest ground: the largest sum of heights in a square of 2r + 1
-// cells around it (so a massif, not a lone spike), the first in row order on a tie.
-std::pair<std::int32_t, std::int32_t> HighestGround(const HeightField& field) {
+// Sums of heights in a square of 2r + 1 cells around each cell, on the wrapped map.
+std::vector<std::uint32_t> SquareSums(const HeightField& field, std::int32_t r) {
   const std::int32_t side = field.side;
-  const std::int32_t r = std::clamp(side / 32, 2, 16);
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-  // Sums along x of the wrapped window, then along y.
   std::vector<std::uint32_t> across(cells), square(cells);
   for (std::int32_t y = 0; y < side; ++y) {
     std::uint32_t s = 0;
@@ -361,8 +383,6 @@ std::pair<std::int32_t, std::int32_t> HighestGround(const HeightField& field) {
       s -= field.height[field.Index(x - r, y)];
     }
   }
-  std::uint32_t best = 0;
-  std::pair<std::int32_t, std::int32_t> at{0, 0};
   for (std::int32_t x = 0; x < side; ++x) {
     std::uint32_t s = 0;
     for (std::int32_t k = -r; k <= r; ++k) s += across[static_cast<std::size_t>(Wrap(k, side)) * side + x];
@@ -372,13 +392,63 @@ std::pair<std::int32_t, std::int32_t> HighestGround(const HeightField& field) {
       s -= across[static_cast<std::size_t>(Wrap(y - r, side)) * side + x];
     }
   }
-  for (std::int32_t y = 0; y < side; ++y) {
-    for (std::int32_t x = 0; x < side; ++x) {
-      const std::uint32_t s = square[static_cast<std::size_t>(y) * side + x];
-      if (s > best) best = s, at = {x, y};
+  return square;
+}
+
+// The viewer's geometry: a cell of height h at distance i (in cells) is seen in screen
+// row 200 + (h - 384) / (0.05 i), rows counted from the bottom, 200 level.
+constexpr int kViewRays = 16;        // directions tried round the start
+constexpr double kReliefRows = 6.0;  // rows above the flat land's horizon that show relief
+
+// How many of kViewRays directions round the camera at (cx, cy) see land standing at
+// least kReliefRows above the horizon of land of height `flat`.
+int DirectionsWithRelief(const HeightField& field, double cx, double cy, double flat) {
+  const double horizon = 200.0 + (flat - 384.0) / (0.05 * 128.0);
+  int seen = 0;
+  for (int k = 0; k < kViewRays; ++k) {
+    const double dx = CosTurns(static_cast<double>(k) / kViewRays), dy = SinTurns(static_cast<double>(k) / kViewRays);
+    double top = 0.0;
+    for (int i = 13; i <= 128; ++i) {
+      const auto x = static_cast<std::int32_t>(std::floor(cx + i * dx + 0.5));
+      const auto y = static_cast<std::int32_t>(std::floor(cy + i * dy + 0.5));
+      top = std::max(top, 200.0 + (field.height[field.Index(x, y)] - 384.0) / (0.05 * i));
     }
+    seen += top >= horizon + kReliefRows;
   }
-  return at;
+  return seen;
+}
+
+// The cell the start faces, `ahead` cells in front of the camera: among the high ground
+// (squares of 2r + 1 cells whose mean height is at least half the highest square's), the
+// one from whose camera position the most directions show relief; on a tie the higher,
+// then the first in row order. `highest` says whether it is the highest square itself.
+std::pair<std::int32_t, std::int32_t> HighGround(const HeightField& field, std::int32_t ahead, bool& highest) {
+  const std::int32_t side = field.side;
+  const std::int32_t r = std::clamp(side / 32, 2, 16);
+  const std::vector<std::uint32_t> square = SquareSums(field, r);
+  const auto top = std::max_element(square.begin(), square.end());
+  const auto topAt = static_cast<std::size_t>(top - square.begin());
+  std::vector<std::uint8_t> sorted = field.height;
+  const auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+  std::nth_element(sorted.begin(), tenth, sorted.end());
+  const double flat = *tenth;
+  const std::int32_t step = std::max(1, side / 128);
+  int bestSeen = -1;
+  std::uint32_t bestSum = 0;
+  std::size_t best = topAt;
+  auto consider = [&](std::size_t i) {
+    const std::uint32_t sum = square[i];
+    if (2u * sum < *top) return;
+    const double x = static_cast<double>(i % side), y = static_cast<double>(i / side);
+    const int seen = DirectionsWithRelief(field, x + ahead, y, flat);
+    if (seen > bestSeen || (seen == bestSeen && sum > bestSum)) bestSeen = seen, bestSum = sum, best = i;
+  };
+  consider(topAt);
+  for (std::int32_t y = 0; y < side; y += step) {
+    for (std::int32_t x = 0; x < side; x += step) consider(static_cast<std::size_t>(y) * side + x);
+  }
+  highest = best == topAt;
+  return {static_cast<std::int32_t>(best % side), static_cast<std::int32_t>(best / side)};
 }
 
 // Rolls the map so that what lay at cell `from` lies at cell `to`.
@@ -562,39 +632,13 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
     result.fault = "no land above the sea level (" + Metres(sea) + "): the highest cell is " + Metres(highest);
     return result;
   }
-  // The model's water share in the cells the map shows as its own (the grid's first
-  // side columns and rows; the band beyond them only carries the edges into each other),
-  // and the share of a cell's model cells at or below the sea level that makes it water:
-  // the one that gives the map as many water cells as the model's share of them, so that
-  // narrow islands and inlets, blurred into their surroundings by the resampling, do not
-  // tip the balance; between 1/4 and 3/4, so that no shore moves by more than a cell.
-  float wetEnough = 0.5f;
+  // The model's water share in the area read.
   {
-    double wetSum = 0.0, knownCells = 0.0, whollyWet = 0.0;
-    std::vector<std::pair<float, std::size_t>> coast;
-    for (std::int32_t y = 0; y < side; ++y) {
-      for (std::int32_t x = 0; x < side; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * big + x;
-        if (!grid.known[i]) continue;
-        wetSum += grid.wet[i];
-        knownCells += 1.0;
-        if (grid.wet[i] >= 1.0f) {
-          whollyWet += 1.0;
-        } else if (grid.wet[i] > 0.0f) {
-          coast.emplace_back(grid.wet[i], i);
-        }
-      }
+    double wetSum = 0.0, knownCells = 0.0;
+    for (std::size_t i = 0; i < grid.wet.size(); ++i) {
+      if (grid.known[i]) wetSum += grid.wet[i], knownCells += 1.0;
     }
     result.modelWaterShare = knownCells > 0.0 ? wetSum / knownCells : 0.0;
-    const double wanted = std::floor(wetSum + 0.5) - whollyWet;
-    if (wanted > 0.0 && !coast.empty()) {
-      const auto k = static_cast<std::size_t>(std::min<double>(wanted, static_cast<double>(coast.size()))) - 1;
-      std::nth_element(coast.begin(), coast.begin() + static_cast<std::ptrdiff_t>(k), coast.end(),
-                       [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
-      wetEnough = std::clamp(coast[k].first, 0.25f, 0.75f);
-    } else if (!coast.empty()) {
-      wetEnough = 0.75f;
-    }
   }
   FillHoles(grid, sea);
 
@@ -602,7 +646,10 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   const std::vector<float> metres = FoldBoth(grid.metres, big, side, [](float far, float near, float w) {
     return Lerp(far, near, w);
   });
-  const std::vector<float> wet = FoldBoth(grid.wet, big, side, [](float, float near, float) { return near; });
+  const std::vector<float> wet = FoldBoth(grid.wet, big, side, [](float far, float near, float) {
+    return std::max(far, near);
+  });
+  const float wetEnough = WetEnough(wet, result.modelWaterShare);
 
   // Step 5's scale.
   double step = 0.0;
@@ -690,8 +737,9 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
     target = toMap(point[0], point[1]);
     faced = "the point asked for";
   } else {
-    target = HighestGround(field);
-    faced = "the highest ground";
+    bool highest = false;
+    target = HighGround(field, StartAhead(side), highest);
+    faced = highest ? "the highest ground" : "high ground";
   }
   const std::int32_t startX = static_cast<std::int32_t>(std::floor(StartX(side) + 0.5f));
   const std::int32_t startY = static_cast<std::int32_t>(std::floor(StartY(side) + 0.5f));

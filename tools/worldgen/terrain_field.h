@@ -20,11 +20,12 @@
 //      pull from coarser averages, so that a void in a mountain is mountain, not a pool.
 //   4. The seam: the map wraps, the model does not. The band of the grid beyond the
 //      map's last column is cross-faded into the map's first columns (then the same for
-//      the rows): column 0 then carries on from column side - 1 as the model did. Water
-//      and land stay where the map's own cells (the grid's first side columns and rows)
-//      have them: the blend never lifts water, and land beside a sea beyond the edge is
-//      blended down toward it, to the shore height at the lowest. The grid is then
-//      rolled by half the band.
+//      the rows): column 0 then carries on from column side - 1 as the model did. A map
+//      cell of the band is water where either of the two model cells blended into it is
+//      (the blend never lifts water; where one side is sea the coast runs on into it),
+//      land where both are. A map cell is water when enough of its model cells lie at or
+//      below the sea level: the share that gives the map the model's water share. The
+//      grid is then rolled by half the band.
 //   5. Heights: water is 0; land starts at kShoreHeight at the sea level, one step more
 //      for every `metresPerStep` metres above it, up to 255 (TerrainStep).
 //   6. The start: the map is rolled once more so that the viewer's start position looks,
@@ -111,7 +112,7 @@ struct TerrainWorld {
   std::vector<std::string> notes;  // lines about what was padded, cut or stretched
   HeightField field;
   double metresPerStep = 0.0;
-  double modelWaterShare = 0.0;  // the model's share at or below the sea level, in the map's own cells
+  double modelWaterShare = 0.0;  // the area read's share at or below the sea level
   std::string area;      // the area read, in words
   std::string start;     // where the flight starts and what it faces, in words
 };
