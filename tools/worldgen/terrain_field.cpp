@@ -181,7 +181,13 @@ AxisWeights Weights(double start, double length, std::int32_t cells, std::int32_
       const auto k1 = static_cast<std::int32_t>(std::ceil(to));
       for (std::int32_t k = k0; k < k1; ++k) {
         const double overlap = std::min(to, k + 1.0) - std::max(from, static_cast<double>(k));
-        if (overlap > 0.0) w.emplace_back(std::clamp(k, 0, modelCells - 1), overlap);
+        if (overlap <= 0.0) continue;
+        const std::int32_t at = std::clamp(k, 0, modelCells - 1);
+        if (!w.empty() && w.back().first == at) {
+          w.back().second += overlap;
+        } else {
+          w.emplace_back(at, overlap);
+        }
       }
     } else {
       const double centre = start + (i + 0.5) * per - 0.5;
@@ -201,10 +207,8 @@ AxisWeights Weights(double start, double length, std::int32_t cells, std::int32_
     a.first.push_back(w.front().first);
     a.count.push_back(static_cast<std::int32_t>(w.size()));
     a.offset.push_back(a.weight.size());
-    for (std::size_t j = 0; j < w.size(); ++j) {
-      // Consecutive by construction: clamping only merges at the model's edges.
-      a.weight.push_back(w[j].second);
-    }
+    // Consecutive model cells: beyond the model's edges the edge cell takes the weight.
+    for (const auto& [k, weight] : w) a.weight.push_back(weight);
     a.lowest = std::min(a.lowest, w.front().first);
     a.highest = std::max(a.highest, w.back().first);
   }
@@ -467,6 +471,13 @@ void Roll(HeightField& field, std::pair<std::int32_t, std::int32_t> from, std::p
 
 }  // namespace
 
+std::pair<double, double> MapPlacement::MapCell(double x, double y) const {
+  const double gx = ((x - transform[0]) / transform[1] - c0) / w * big - 0.5;
+  const double gy = ((y - transform[3]) / transform[5] - r0) / h * big - 0.5;
+  auto wrap = [&](double v) { return v - side * std::floor(v / side); };
+  return {wrap(gx - shift + dx), wrap(side - 1 - (gy - shift) + dy)};
+}
+
 double TerrainStep(double top, double cellMetres) {
   const double fit = top / kLandSteps;
   const double gentlest = kAlpineRelief / kLandSteps;
@@ -595,19 +606,26 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   result.status = PlaceWindow(model, options, window, result.notes, result.fault);
   if (result.status != 0) return result;
   const double across = window.w * window.cellX;
-  result.area = window.asked + ", " + Across(across, window.metric) + " square from column " +
-                Format("%.6g, row %.6g", window.c0, window.r0);
-  const double stretch = big / std::min(window.w, window.h);
+  result.area = window.asked + ", " + Across(across, window.metric) + " square: " +
+                Format("%.6g x %.6g cells from column %.6g, row %.6g", window.w, window.h, window.c0, window.r0);
+  const double stretch = side / std::min(window.w, window.h);
   if (stretch > 4.0) {
     result.notes.push_back(Format("the area holds %.0f x %.0f model cells, each stretched over %.3g x %.3g world cells: "
                                   "the world shows no more detail than the model has",
-                                  std::round(window.w), std::round(window.h), big / window.w, big / window.h));
+                                  std::round(window.w), std::round(window.h), side / window.w, side / window.h));
   }
 
   // Steps 2 and 3.
   ElevationGrid grid;
-  grid.cellMetres = window.metric ? across / big : 0.0;
-  if (!Resample(*model.cells, window, big, sea, grid, result.fault)) {
+  // The grid: the area on the map's own side cells, and half the band beyond it on each
+  // side (the model's surroundings, or its edge cells repeated where it has none) for
+  // the blend across the wrap.
+  const std::int32_t shift = band / 2;
+  Window read = window;
+  read.c0 -= shift * window.w / side, read.w *= static_cast<double>(big) / side;
+  read.r0 -= shift * window.h / side, read.h *= static_cast<double>(big) / side;
+  grid.cellMetres = window.metric ? across / side : 0.0;
+  if (!Resample(*model.cells, read, big, sea, grid, result.fault)) {
     result.status = 1;
     return result;
   }
@@ -635,8 +653,11 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   // The model's water share in the area read.
   {
     double wetSum = 0.0, knownCells = 0.0;
-    for (std::size_t i = 0; i < grid.wet.size(); ++i) {
-      if (grid.known[i]) wetSum += grid.wet[i], knownCells += 1.0;
+    for (std::int32_t y = shift; y < shift + side; ++y) {
+      for (std::int32_t x = shift; x < shift + side; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * big + x;
+        if (grid.known[i]) wetSum += grid.wet[i], knownCells += 1.0;
+      }
     }
     result.modelWaterShare = knownCells > 0.0 ? wetSum / knownCells : 0.0;
   }
@@ -646,8 +667,8 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   const std::vector<float> metres = FoldBoth(grid.metres, big, side, [](float far, float near, float w) {
     return Lerp(far, near, w);
   });
-  const std::vector<float> wet = FoldBoth(grid.wet, big, side, [](float far, float near, float) {
-    return std::max(far, near);
+  const std::vector<float> wet = FoldBoth(grid.wet, big, side, [](float far, float near, float w) {
+    return w < 0.5f ? far : near;  // the area's own cell: the far one in the band's first half
   });
   const float wetEnough = WetEnough(wet, result.modelWaterShare);
 
@@ -676,10 +697,9 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   field.height.assign(cells, 0);
   field.relief.assign(cells, 0.0f);
   std::size_t landCells = 0;
-  // The folded grid is rolled by half the band, so that the area's middle is the map's:
-  // grid cell (column c, row r from the north) is map cell (c - band / 2, side - 1 -
-  // (r - band / 2)), wrapped.
-  const std::int32_t shift = band / 2;
+  // The folded grid is rolled by half the band, so that the area's first cell is the
+  // map's: grid cell (column c, row r from the north) is map cell (c - band / 2, side - 1
+  // - (r - band / 2)), wrapped.
   for (std::int32_t row = 0; row < side; ++row) {
     for (std::int32_t column = 0; column < side; ++column) {
       const std::size_t from = static_cast<std::size_t>(row) * side + column;
@@ -701,19 +721,21 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   }
 
   // Step 6: the map cell of a point in the model's coordinates, and back.
-  const auto& t = model.geometry.transform;
+  MapPlacement& place = result.placement;
+  place.transform = model.geometry.transform;
+  place.c0 = read.c0, place.r0 = read.r0, place.w = read.w, place.h = read.h;
+  place.big = big, place.side = side, place.shift = shift;
+  const auto& t = place.transform;
   auto toMap = [&](double x, double y) {
-    const double gx = ((x - t[0]) / t[1] - window.c0) / window.w * big - 0.5;
-    const double gy = ((y - t[3]) / t[5] - window.r0) / window.h * big - 0.5;
-    return std::pair{Wrap(static_cast<std::int32_t>(std::floor(gx + 0.5)) - shift, side),
-                     Wrap(side - 1 - (static_cast<std::int32_t>(std::floor(gy + 0.5)) - shift), side)};
+    const auto [mx, my] = place.MapCell(x, y);
+    return std::pair{Wrap(static_cast<std::int32_t>(std::floor(mx + 0.5)), side),
+                     Wrap(static_cast<std::int32_t>(std::floor(my + 0.5)), side)};
   };
   auto toModel = [&](double mx, double my) {
-    // The map's cells come from grid cells band to side - 1 + band/2 unblended; a cell of
-    // the band is given as the map's own (near) grid cell.
+    // A cell of the band is given as the map's own (near) grid cell.
     const double gx = Wrap(static_cast<std::int32_t>(std::floor(mx + 0.5)) + shift, side) + 0.5;
     const double gy = Wrap(side - 1 - static_cast<std::int32_t>(std::floor(my + 0.5)) + shift, side) + 0.5;
-    return std::pair{t[0] + (window.c0 + gx / big * window.w) * t[1], t[3] + (window.r0 + gy / big * window.h) * t[5]};
+    return std::pair{t[0] + (read.c0 + gx / big * read.w) * t[1], t[3] + (read.r0 + gy / big * read.h) * t[5]};
   };
   std::pair<std::int32_t, std::int32_t> target;
   std::string faced;
@@ -745,6 +767,7 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   const std::int32_t startY = static_cast<std::int32_t>(std::floor(StartY(side) + 0.5f));
   const std::pair<std::int32_t, std::int32_t> facing{startX - StartAhead(side), startY};
   Roll(field, target, facing);
+  place.dx = facing.first - target.first, place.dy = facing.second - target.second;
   const auto [fx, fy] = toModel(target.first, target.second);
   const auto [sx, sy] = toModel(target.first + StartX(side) - facing.first, target.second + StartY(side) - facing.second);
   result.start = Format("starts at %.7g,%.7g", sx, sy) + " facing " + faced + Format(" at %.7g,%.7g", fx, fy) +

@@ -9,7 +9,9 @@
 //      the model has them, and what is still too long is cut at both ends; either is
 //      said in a note. A model in longitude and latitude is measured at the area's
 //      middle latitude.
-//   2. Resampling onto a grid of SeamBand(side) more cells than the map: an average of
+//   2. Resampling: the area onto the map's side x side cells, and half of SeamBand(side)
+//      cells more on each side from beyond it (the model's surroundings, or its edge
+//      cells repeated where it has none), for the blend across the wrap: an average of
 //      the model cells a grid cell covers (weighted by how much of each it covers) where
 //      the grid is coarser than the model, a cubic B-spline where it is finer (no
 //      ringing, so no false shores). Cells without data (the model's no-data value, or
@@ -18,14 +20,14 @@
 //   3. Holes: a patch of unknown cells that touches the sea (a known cell at or below
 //      the sea level) is sea; any other is filled from its surroundings by a smooth
 //      pull from coarser averages, so that a void in a mountain is mountain, not a pool.
-//   4. The seam: the map wraps, the model does not. The band of the grid beyond the
-//      map's last column is cross-faded into the map's first columns (then the same for
-//      the rows): column 0 then carries on from column side - 1 as the model did. A map
-//      cell of the band is water where either of the two model cells blended into it is
-//      (the blend never lifts water; where one side is sea the coast runs on into it),
-//      land where both are. A map cell is water when enough of its model cells lie at or
-//      below the sea level: the share that gives the map the model's water share. The
-//      grid is then rolled by half the band.
+//   4. The seam: the map wraps, the model does not. Within the band at the map's edges
+//      the heights from beyond each edge are cross-faded into the cells inside the
+//      other: column 0 then carries on from column side - 1 as the model did. Water and
+//      land stay exactly where the area's own cells have them, at the edges too: the
+//      blend never lifts water, and land beside a sea across the wrap is blended down
+//      toward it, to the shore height at the lowest. A map cell is water when enough of
+//      its model cells lie at or below the sea level: the share that gives the map the
+//      area's water share.
 //   5. Heights: water is 0; land starts at kShoreHeight at the sea level, one step more
 //      for every `metresPerStep` metres above it, up to 255 (TerrainStep).
 //   6. The start: the map is rolled once more so that the viewer's start position looks,
@@ -105,6 +107,17 @@ struct OpenedModel {
 // OpenElevationModel, which adds GDAL's formats.
 using ModelOpener = OpenedModel (*)(const std::string& path);
 
+// Where the model's points lie on the map.
+struct MapPlacement {
+  std::array<double, 6> transform{};  // the model's (ModelGeometry)
+  double c0 = 0.0, r0 = 0.0, w = 1.0, h = 1.0;  // the window read, in model columns and rows
+  std::int32_t big = 1, side = 1, shift = 0;  // the grid's side, the map's, the band's roll
+  std::int32_t dx = 0, dy = 0;                // the roll that faces the start
+  // The map cell (column, row from the bottom; fractional, within [0, side)) where the
+  // point (x, y) of the model's coordinates lies.
+  std::pair<double, double> MapCell(double x, double y) const;
+};
+
 // The map's heights from the model and what the summary says of them.
 struct TerrainWorld {
   int status = 0;        // 0 made; 1 the model makes no world; 2 the options do not fit it
@@ -115,6 +128,7 @@ struct TerrainWorld {
   double modelWaterShare = 0.0;  // the area read's share at or below the sea level
   std::string area;      // the area read, in words
   std::string start;     // where the flight starts and what it faces, in words
+  MapPlacement placement;
 };
 
 // The world's side when --size is not given: 512, or fewer where the area holds fewer

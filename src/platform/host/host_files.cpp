@@ -248,7 +248,10 @@ std::unique_ptr<FileParts> FileParts::Open(const std::string& path, FileContents
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    fault = error == ENOENT || error == ENOTDIR ? Missing(path) : SystemFault(error);
+    // A socket cannot be opened at all (ENXIO): it is not a file either.
+    fault = error == ENOENT || error == ENOTDIR ? Missing(path)
+            : error == ENXIO                    ? Fault(FileContents::Fault::NotAFile)
+                                                : SystemFault(error);
     return nullptr;
   }
   std::unique_ptr<FileParts> parts(new FileParts);
