@@ -352,8 +352,10 @@ TEST(TerrainModel, AbsurdCellsAreNoData) {
   Model spiked = cone;
   spiked.metres = [](int c, int r) { return (c + r * 320) % 7 == 0 ? 1e308 : Cone(c, r, 160.0, 120.0, 90.0, 1500.0); };
   WriteModel(temp.path() / "spiked.tif", spiked);
-  const Made plain = Make(temp.path() / "cone.tif", 128, {});
-  const Made made = Make(temp.path() / "spiked.tif", 128, {});
+  TerrainOptions options;  // both rolled alike
+  options.start = std::array<double, 2>{500000.0 + 30.0 * 160.0, 5100000.0 - 30.0 * 120.0};
+  const Made plain = Make(temp.path() / "cone.tif", 128, options);
+  const Made made = Make(temp.path() / "spiked.tif", 128, options);
   ASSERT_EQ(made.terrain.status, 0) << made.terrain.fault;
   EXPECT_NEAR(made.terrain.metresPerStep, plain.terrain.metresPerStep, 0.01 * plain.terrain.metresPerStep);
   EXPECT_EQ(made.terrain.field.WaterShare(), 0.0);
