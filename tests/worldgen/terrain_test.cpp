@@ -80,9 +80,9 @@ void WriteModel(const fs::path& path, const Model& model, const char* format = "
     ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, model.width, 1, row.data(), model.width, 1, GDT_Float64, 0, 0),
               CE_None);
   }
-  for (const auto& [name, value, domain] : model.metadata) GDALSetMetadataItem(ds, name.c_str(), value.c_str(), domain.c_str());
   GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(format), path.c_str(), ds, FALSE, nullptr, nullptr, nullptr);
   ASSERT_NE(out, nullptr) << CPLGetLastErrorMsg();
+  for (const auto& [name, value, domain] : model.metadata) GDALSetMetadataItem(out, name.c_str(), value.c_str(), domain.c_str());
   GDALClose(out);
   GDALClose(ds);
 }
@@ -563,8 +563,9 @@ TEST(TerrainModelFiles, ReachNoAddress) {
 }
 
 // A GeoTIFF whose overviews lie in another folder (GDAL's OVERVIEW_FILE metadata naming
-// ../elsewhere/overview.tif, a different landscape): the world is the one its own cells
-// make, byte for byte the world of the same cells without the metadata.
+// elsewhere/overview.tif, a different landscape, which GDAL would read for a coarser
+// world): the world is the one its own cells make, byte for byte the world of the same
+// cells without the metadata.
 TEST(TerrainModelFiles, ReadNoOverviewFromElsewhere) {
   TemporaryFolder temp("terrain-overview");
   fs::create_directories(temp.path() / "model");
@@ -577,7 +578,7 @@ TEST(TerrainModelFiles, ReadNoOverviewFromElsewhere) {
   WriteModel(temp.path() / "elsewhere" / "overview.tif", overview);
   Model model = UtmCone();
   WriteModel(temp.path() / "alone" / "cone.tif", model);
-  model.metadata = {{"OVERVIEW_FILE", "../elsewhere/overview.tif", "OVERVIEWS"}};
+  model.metadata = {{"OVERVIEW_FILE", (temp.path() / "elsewhere" / "overview.tif").string(), "OVERVIEWS"}};
   WriteModel(temp.path() / "model" / "cone.tif", model);
   for (const char* folder : {"model", "alone"}) {
     const ProgramRun run = RunProgram("dunmarrow-terrain --heights '" + (temp.path() / folder / "cone.tif").string() +
