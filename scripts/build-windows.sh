@@ -75,6 +75,11 @@ the same pictures, byte for byte, as the generator on Linux and on the web
 page. It draws its text with the DejaVu fonts kept beside it
 (DejaVuSans.ttf, DejaVuSans-Bold.ttf; their licence is
 DejaVu-FONTS-LICENSE.txt).
+
+A real place: dunmarrow-worldgen.exe --heights FILE makes the land from an
+elevation model, an SRTM .hgt tile or a GeoTIFF, the same world as on Linux:
+
+  dunmarrow-worldgen.exe --heights N46E007.hgt --out C:\Worlds\valais
 TEXT
 # The zip's members in name order, each with the same time (the commit's, when
 # SOURCE_DATE_EPOCH gives it; zip stores local times, so in UTC) and the same modes,
