@@ -101,14 +101,20 @@ unpack_nearest zlib "$zlib_version" zlib
 configure=(cmake)
 toolchain=()
 jpeg_options=()
+tiff_options=()
 if [ "$kind" = windows ]; then
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
+  cc=(x86_64-w64-mingw32-gcc-posix)
+  ar=(x86_64-w64-mingw32-ar)
 else
+  cc=(emcc)
+  ar=(emar)
   export NODE_PATH=/usr/share/nodejs
   configure=(emcmake cmake)
   # CMake's size probe misreads WebAssembly objects (it found a 9-byte size_t): the
   # sizes of WebAssembly's 32-bit ABI, given.
   jpeg_options=(-DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4)
+  tiff_options=(-DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4)
 fi
 jobs="$(nproc)"
 build="$prefix/build"
@@ -124,13 +130,22 @@ install -D -m 644 "$build/libjpeg-turbo/libturbojpeg.a" "$prefix/lib/libturbojpe
 install -D -m 644 "$sources/libjpeg-turbo/turbojpeg.h" "$prefix/include/turbojpeg.h"
 
 # zlib (its static library only), which FreeType's gzip reader and libtiff's DEFLATE
-# decoder share.
-"${configure[@]}" -S "$sources/zlib" -B "$build/zlib" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" >>"$log" 2>&1
-cmake --build "$build/zlib" --parallel "$jobs" --target zlibstatic >>"$log" 2>&1
-install -D -m 644 "$(find "$build/zlib" -maxdepth 1 -name 'lib*.a' | head -n 1)" "$prefix/lib/libz.a"
+# decoder share: a handful of C files, compiled as they are (its CMake file wants a
+# shared library too, which the web build has not).
+zlib_build="$build/zlib"
+mkdir -p "$zlib_build"
+zlib_files=(adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr
+  zutil)
+for file in "${zlib_files[@]}"; do
+  "${cc[@]}" -O2 -DHAVE_UNISTD_H -I"$sources/zlib" -c "$sources/zlib/$file.c" -o "$zlib_build/$file.o" >>"$log" 2>&1
+done
+rm -f "$prefix/lib/libz.a"
+mkdir -p "$prefix/lib"
+zlib_objects=()
+for file in "${zlib_files[@]}"; do zlib_objects+=("$zlib_build/$file.o"); done
+"${ar[@]}" rcs "$prefix/lib/libz.a" "${zlib_objects[@]}" >>"$log" 2>&1
 install -D -m 644 "$sources/zlib/zlib.h" "$prefix/include/zlib.h"
-install -D -m 644 "$build/zlib/zconf.h" "$prefix/include/zconf.h"
+install -D -m 644 "$sources/zlib/zconf.h" "$prefix/include/zconf.h"
 "${configure[@]}" -S "$sources/freetype" -B "$build/freetype" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DFT_DISABLE_BZIP2=ON \
@@ -144,7 +159,7 @@ cmake --install "$build/freetype" >>"$log" 2>&1
   -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
   -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=OFF -Dpixarlog=OFF -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF \
   -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -DZLIB_INCLUDE_DIR="$prefix/include" \
-  -DZLIB_LIBRARY="$prefix/lib/libz.a" >>"$log" 2>&1
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" "${tiff_options[@]}" >>"$log" 2>&1
 cmake --build "$build/tiff" --parallel "$jobs" --target tiff >>"$log" 2>&1
 install -D -m 644 "$build/tiff/libtiff/libtiff.a" "$prefix/lib/libtiff.a"
 for header in tiff.h tiffio.h tiffvers.h; do
