@@ -507,6 +507,26 @@ TEST(TerrainProgram, MakesAWorldTheReplayToolFlies) {
   EXPECT_TRUE(fs::is_regular_file(temp.path() / "frames" / "frame-000040.bmp")) << flown.output;
 }
 
+// The formats GDAL reads on Linux: a 16-bit PNG (no georeferencing: columns and rows)
+// and an ASCII grid make their worlds, with GDAL's block cache set from the rows read,
+// a few MiB, not from the machine's memory (GDAL's own default is a share of it).
+TEST(TerrainModelFiles, GdalsFormatsAreReadWithACacheSetByTheWork) {
+  TemporaryFolder temp("terrain-gdal");
+  Model cone = UtmCone();
+  cone.epsg = 0;
+  cone.type = GDT_UInt16;
+  cone.transform = {0.0, 1.0, 0.0, 240.0, 0.0, -1.0};
+  WriteModel(temp.path() / "cone.png", cone, "PNG");
+  WriteModel(temp.path() / "cone.asc", UtmCone(), "AAIGrid");
+  for (const char* name : {"cone.png", "cone.asc"}) {
+    const Made made = Make(temp.path() / name, 64, {});
+    ASSERT_EQ(made.opened, 0) << name << ": " << made.fault;
+    ASSERT_EQ(made.terrain.status, 0) << name << ": " << made.terrain.fault;
+    EXPECT_GE(*std::max_element(made.terrain.field.height.begin(), made.terrain.field.height.end()), 240) << name;
+    EXPECT_LE(GDALGetCacheMax64(), 16ll << 20) << name;
+  }
+}
+
 // A socket listening on the loopback, at a port of its own: a connection tried while it
 // listens waits in its backlog, to be found afterwards.
 class Listener {

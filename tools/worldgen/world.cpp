@@ -189,7 +189,7 @@ const char* const kUsage =
     "                    1000 (default: the relief fitted in; a plain stays a plain)\n"
     "  --sea-level M     cells at or below M metres are water, -11000 to 9000 (default 0)\n"
     "  --start X,Y       the point the flight starts facing, in the area's units\n"
-    "                    (default: the highest ground)\n"
+    "                    (default: the high ground most directions look at)\n"
 
     "  --name TEXT       the title on the first banner (default: the file's name)\n";
 

@@ -112,6 +112,19 @@ class GdalCells final : public ModelCells {
   }
   bool Read(std::int32_t row, std::int32_t count, std::int32_t column, std::int32_t columns, float* out,
             std::string& fault) override {
+    if (!cacheSet_) {
+      // The cache holds the blocks of the rows being read across the part of the model
+      // read: set from that work, not from the machine's memory.
+      int blockWidth = 0, blockHeight = 0;
+      GDALGetBlockSize(band_, &blockWidth, &blockHeight);
+      const long long blockColumns = blockWidth > 0 ? (static_cast<long long>(column) + columns + blockWidth - 1) / blockWidth -
+                                                          column / blockWidth
+                                                    : 1;
+      GDALSetCacheMax64(GdalCacheBytes(static_cast<long long>(blockHeight) + count,
+                                       blockColumns * std::max(blockWidth, 1) *
+                                           GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band_))));
+      cacheSet_ = true;
+    }
     // At the model's own resolution: GDAL reads the cells themselves, never an overview.
     if (GDALRasterIO(band_, GF_Read, column, row, columns, count, out, columns, count, GDT_Float32, 0, 0) != CE_None) {
       fault = "the model's heights cannot be read (" + GdalSays() + ")";
@@ -132,6 +145,7 @@ class GdalCells final : public ModelCells {
   GDALRasterBandH band_;
   int hasNoData_ = 0;
   double noData_ = 0.0;
+  bool cacheSet_ = false;
 };
 
 // The geometry of a model GDAL opened; false with `fault` when it is not a grid.
@@ -164,10 +178,10 @@ bool Geometry(GDALDatasetH ds, ModelGeometry& g, OGRSpatialReferenceH& srs, std:
 
 }  // namespace
 
-long long GdalCacheBytes(long long blockRows, long long rowBytes) {
+long long GdalCacheBytes(long long rows, long long rowBytes) {
   const long long floor = 4ll << 20, ceiling = 256ll << 20;
-  const long long rows = 2 * std::max(1ll, blockRows);
-  return rowBytes > ceiling / rows ? ceiling : std::clamp(rows * rowBytes, floor, ceiling);
+  const long long twice = 2 * std::max(1ll, rows);
+  return rowBytes > ceiling / twice ? ceiling : std::clamp(twice * rowBytes, floor, ceiling);
 }
 
 void KeepGdalToTheModel() {
@@ -238,10 +252,6 @@ OpenedModel OpenElevationModel(const std::string& path) {
   if (!Geometry(ds, model.geometry, srs, model.fault)) return Refuse(1, model.fault);
   if (model.geometry.kind == ModelGeometry::Kind::kProjected) model.lonLatToModel = Transformer(srs);
   model.format = GDALGetDriverShortName(GDALGetDatasetDriver(ds));
-  int blockWidth = 0, blockHeight = 0;
-  GDALGetBlockSize(band, &blockWidth, &blockHeight);
-  GDALSetCacheMax64(GdalCacheBytes(blockHeight, static_cast<long long>(model.geometry.width) *
-                                                    GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band))));
   model.cells = std::make_unique<GdalCells>(std::move(dataset), band);
   return model;
 }

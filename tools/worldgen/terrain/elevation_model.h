@@ -9,7 +9,7 @@
 // (no .aux.xml, no world file, no .prj: GDAL is told the model has no sibling files),
 // and GDAL's network access is off for the whole process before its first open. The
 // cells are read at the model's own resolution (never an overview), with GDAL's block
-// cache set from the rows being read, not from the machine's memory.
+// cache set from the rows being read across the part read, not from the machine's memory.
 #pragma once
 
 #include <string>
@@ -25,8 +25,9 @@ OpenedModel OpenElevationModel(const std::string& path);
 // OpenElevationModel, and by the program's start so that no thread opens anything before.
 void KeepGdalToTheModel();
 
-// The cache GDAL is given for a model whose blocks are `blockRows` rows of `rowBytes`
-// bytes: two rows of blocks, at least 4 MiB and at most 256 MiB.
-long long GdalCacheBytes(long long blockRows, long long rowBytes);
+// The cache GDAL is given for reading `rows` rows at a time (the rows read at once and
+// a block's) of `rowBytes` bytes each (the blocks across the part read): twice that, at
+// least 4 MiB and at most 256 MiB.
+long long GdalCacheBytes(long long rows, long long rowBytes);
 
 }  // namespace dunmarrow::worldgen
