@@ -71,7 +71,14 @@ int RunTerrain(const char* program, const CommandLine& line, ModelOpener opener,
     return model.status;
   }
   const std::int32_t side = line.sizeGiven ? line.side : DefaultTerrainSide(model, terrain);
-  TerrainWorld built = BuildTerrainWorld(model, side, terrain);
+  // The reading of the model is the first tenth of the making, the painting the rest.
+  constexpr double kReading = 0.1;
+  Progress reading, painting;
+  if (progress) {
+    reading = [&](double done) { progress(kReading * done); };
+    painting = [&](double done) { progress(kReading + (1.0 - kReading) * done); };
+  }
+  TerrainWorld built = BuildTerrainWorld(model, side, terrain, reading);
   model.cells.reset();  // the file is closed before the pictures are painted
   if (built.status != 0) {
     std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), built.fault.c_str());
@@ -79,7 +86,7 @@ int RunTerrain(const char* program, const CommandLine& line, ModelOpener opener,
   }
   const std::string name =
       terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
-  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
+  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, painting);
   std::string fault = world.fault;
   if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
     std::fprintf(stderr, "%s: %s\n", program, fault.c_str());

@@ -224,7 +224,7 @@ struct ReducedRow {
 
 // The grid from the model's window.
 bool Resample(ModelCells& cells, const Window& window, std::int32_t side, double sea, ElevationGrid& grid,
-              std::string& fault) {
+              std::string& fault, const Progress& progress) {
   const AxisWeights cols = Weights(window.c0, window.w, side, window.width);
   const AxisWeights rows = Weights(window.r0, window.h, side, window.height);
   const std::int32_t colFirst = cols.lowest, colCount = cols.highest - cols.lowest + 1;
@@ -276,6 +276,7 @@ bool Resample(ModelCells& cells, const Window& window, std::int32_t side, double
 
   std::vector<double> sum(static_cast<std::size_t>(side)), known(sum.size()), wet(sum.size());
   for (std::int32_t gy = 0; gy < side; ++gy) {
+    if (progress && gy % 64 == 0) progress(static_cast<double>(gy) / side);
     const std::int32_t first = rows.first[gy], last = first + rows.count[gy] - 1;
     while (!reduced.empty() && reduced.front().row < first) reduced.pop_front();
     for (; nextRow <= last; ++nextRow) {
@@ -597,7 +598,8 @@ bool FillHoles(ElevationGrid& grid, double seaLevel) {
   return true;
 }
 
-TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const TerrainOptions& options) {
+TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const TerrainOptions& options,
+                               const Progress& progress) {
   TerrainWorld result;
   const double sea = options.seaLevel;
   const std::int32_t band = SeamBand(side), big = side + band;
@@ -625,7 +627,7 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   read.c0 -= shift * window.w / side, read.w *= static_cast<double>(big) / side;
   read.r0 -= shift * window.h / side, read.h *= static_cast<double>(big) / side;
   grid.cellMetres = window.metric ? across / side : 0.0;
-  if (!Resample(*model.cells, read, big, sea, grid, result.fault)) {
+  if (!Resample(*model.cells, read, big, sea, grid, result.fault, progress)) {
     result.status = 1;
     return result;
   }

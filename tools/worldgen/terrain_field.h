@@ -136,8 +136,10 @@ struct TerrainWorld {
 // model is not stretched.
 std::int32_t DefaultTerrainSide(const OpenedModel& model, const TerrainOptions& options);
 
-// Steps 1 to 6 for a map of `side` cells.
-TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const TerrainOptions& options);
+// Steps 1 to 6 for a map of `side` cells. `progress`, when given, hears how far the
+// reading of the model has come (from 0 to 1).
+TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const TerrainOptions& options,
+                               const Progress& progress = nullptr);
 
 // The metres of a height step when --vertical-scale is not given: `top` metres of land
 // above the sea (its 99.9th percentile) fill the 245 steps of land, but a step is never
