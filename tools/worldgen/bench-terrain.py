@@ -69,7 +69,7 @@ def main():
         write_model(model, args.side)
         if args.png:
             png = os.path.join(work, "N46E007.png")
-            gdal.Translate(png, model, format="PNG")
+            gdal.Translate(png, model, format="PNG", outputType=gdal.GDT_UInt16)  # below 0 m: 0
             os.unlink(model)
             model = png
         terrain = timed([os.path.join(programs, "dunmarrow-terrain"), "--heights", model, "--size", str(args.size),
