@@ -121,7 +121,7 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // ---- The window (Load steps 1 to 3, then the show after Load) ---------------------
+  // ---- The window (the first things Load does, then the show after Load) -------------
   // Called once each by the Load event, in this order, before any frame.
   virtual void SizeWindow(Long width, Long height) = 0;
   // A rounded rectangle region (left, top, right, bottom in window pixels, corner ellipse

@@ -1,21 +1,22 @@
 // Start and end of the viewer.
 //
-// Start: the Load event builds the whole state, in this order:
-//    1. size the window to 500 x 420 (with its caption and the lamps' layout colours)
-//    2. give it its rounded shape
-//    3. the skin "\interface.jpg" as its background
-//    4. the back buffer: bmiBuffer, hdcBuffer (state saved), hbmBuffer selected into it
-//    5. the height map "\altitude.jpg" -> bytHeight, lngMapSize
-//    6. the colour map "\texture.jpg" -> bytColour
-//    7. the night sky "\skyn.jpg" -> hdcSkyNight
-//    8. the day sky "\skyd.jpg" -> hdcSkyDay
-//    9. the banners "\banner1.jpg" -> bytBanner1, "\banner2.jpg" -> bytBanner2
-//   10. the water cells -> udtWater
-//   11. the wave table -> bytWave
-//   12. the mean table -> bytAverage
-//   13. bytFpsHistory, 28 zeros
-//   14. the initial values: lngHeading 172800, sngSpeed 1, blnNight off, blnSpotlight off,
-//       blnWaves on, blnHalfColumns on, sngCamX = lngMapSize / 1.1, sngCamY = lngMapSize / 2
+// Start: the Load event builds the whole state, in this order (the pictures' files are
+// named in base/world.h):
+//   - the window sized to 500 x 420 (with its caption and the lamps' layout colours)
+//   - its rounded shape
+//   - the skin as its background
+//   - the back buffer: bmiBuffer, hdcBuffer (state saved), hbmBuffer selected into it
+//   - the height map -> bytHeight, lngMapSize
+//   - the colour map -> bytColour
+//   - the night sky -> hdcSkyNight
+//   - the day sky -> hdcSkyDay
+//   - the banners -> bytBanner1, bytBanner2
+//   - the water cells -> udtWater
+//   - the wave table -> bytWave
+//   - the mean table -> bytAverage
+//   - bytFpsHistory, 28 zeros
+//   - the initial values: lngHeading 172800, sngSpeed 1, blnNight off, blnSpotlight off,
+//     blnWaves on, blnHalfColumns on, sngCamX = lngMapSize / 1.1, sngCamY = lngMapSize / 2
 // Then the window is shown centred and the frame loop runs (shell/frame_loop.h).
 //
 // End: the Unload event (on Esc, or a close request during the message processing)
@@ -37,7 +38,7 @@ namespace dunmarrow {
 std::optional<StartupFault> Form_Load(Viewer& viewer);
 std::optional<StartupFault> Form_Load(Viewer& viewer, const PictureFolder& pictures);
 
-// Step 14 of Load on its own.
+// Load's last part on its own: the initial values.
 void SetInitialValues(frmTerrain& form);
 
 // The Unload event's teardown, in order: RestoreDC(hdcBuffer, -1), DeleteDC(hdcBuffer),

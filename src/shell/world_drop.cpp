@@ -1,16 +1,21 @@
 #include "shell/world_drop.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
+#include "base/world.h"
 #include "shell/lifecycle.h"
 
 namespace dunmarrow {
 namespace {
 
-constexpr PictureRole kRoles[] = {PictureRole::Skin,     PictureRole::HeightMap, PictureRole::ColourMap,
-                                  PictureRole::NightSky, PictureRole::DaySky,    PictureRole::Banner1,
-                                  PictureRole::Banner2};
+// The seven roles, in the order the viewer reads the pictures (base/world.h).
+constexpr std::array<PictureRole, kPictureCount> kRoles = [] {
+  std::array<PictureRole, kPictureCount> roles{};
+  for (std::size_t i = 0; i < kPictureCount; ++i) roles[i] = kWorldPictures[i].role;
+  return roles;
+}();
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -26,6 +26,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import world_facts  # noqa: E402
 from xsession import Failure, Report, XSession, wait_for  # noqa: E402
 
 try:
@@ -38,7 +39,6 @@ except ImportError:
     from Xlib import X, Xatom, display  # noqa: E402
     from Xlib.protocol import event  # noqa: E402
 
-PICTURE_NAMES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
 TITLE = "^Dunmarrow Demo$"
 XDND_VERSION = 5
 
@@ -157,6 +157,7 @@ def main():
     args = parser.parse_args()
     viewer_path = os.path.abspath(args.viewer)
     here = os.path.dirname(os.path.realpath(viewer_path))
+    picture_names = world_facts.load(viewer_path)["pictureNames"]
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     report = Report()
     workdir = tempfile.mkdtemp(prefix="dunmarrow-drop-")
@@ -166,7 +167,7 @@ def main():
         other = os.path.join(workdir, "another world")
         for folder in (unfit, other):
             os.makedirs(folder)
-            for name in PICTURE_NAMES:
+            for name in picture_names:
                 shutil.copy2(os.path.join(here, name), folder)
         os.remove(os.path.join(unfit, "skyn.jpg"))
         shutil.copy2(os.path.join(here, "interface.jpg"), os.path.join(unfit, "altitude.jpg"))  # 500 x 420

@@ -19,8 +19,10 @@ shift 3
 seeds=(7 3141592653)
 sizes=(64 256 512)
 models=(N49W126.hgt jacksboro.tif volcano.tif)
-pictures=(interface altitude texture skyn skyd banner1 banner2)
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# The pictures' names, from the world's facts the Linux build wrote beside its generator.
+mapfile -t pictures < <(jq -r '.pictureNames[]' "$(dirname "$linux")/dunmarrow-facts.json")
+[ "${#pictures[@]}" -gt 0 ] || { echo "FAIL: no pictures' names in $(dirname "$linux")/dunmarrow-facts.json" >&2; exit 1; }
 mkdir -p "$work"
 
 status=0
@@ -29,7 +31,7 @@ compare() {
   local world="$1" key="$2"
   shift 2
   local expected="$work/linux/$key" made="$work/$name/$key" options=("$@")
-  if [ ! -f "$expected/banner2.jpg" ] &&
+  if [ ! -f "$expected/${pictures[-1]}" ] &&
      ! "$linux" "${options[@]}" --out "$expected" >"$work/linux-$key.log" 2>&1; then
     echo "FAIL: the Linux generator, $world:" >&2
     cat "$work/linux-$key.log" >&2
@@ -47,7 +49,7 @@ compare() {
   fi
   local took_ms=$(((${EPOCHREALTIME/./} - start) / 1000)) differ=() picture
   for picture in "${pictures[@]}"; do
-    cmp -s "$expected/$picture.jpg" "$made/$picture.jpg" || differ+=("$picture.jpg")
+    cmp -s "$expected/$picture" "$made/$picture" || differ+=("$picture")
   done
   if [ "${#differ[@]}" -gt 0 ]; then
     echo "FAIL: $name, $world: ${differ[*]} differ from the Linux generator's" >&2

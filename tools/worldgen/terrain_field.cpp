@@ -490,10 +490,10 @@ std::int32_t DefaultTerrainSide(const OpenedModel& model, const TerrainOptions& 
   Window window;
   std::vector<std::string> notes;
   std::string fault;
-  if (PlaceWindow(model, options, window, notes, fault) != 0) return kMapSide;
+  if (PlaceWindow(model, options, window, notes, fault) != 0) return kDefaultMapSide;
   const double cellsAcross = std::max(window.w, window.h);
-  std::int32_t side = kMinMapSide;
-  while (side < kMapSide && side < cellsAcross) side *= 2;
+  std::int32_t side = kMinGeneratedMapSide;
+  while (side < kDefaultMapSide && side < cellsAcross) side *= 2;
   return side;
 }
 
