@@ -42,8 +42,10 @@ farm-bench -n "$runs" --timeout 3000 --vs "$linux/dunmarrow-terrain ${common[*]}
 echo "-- WebAssembly generator under node"
 farm-bench -n "$runs" --timeout 3000 --vs "$linux/dunmarrow-terrain ${common[*]} --out $work/linux" -- \
   node "$web" "${common[@]}" --font "$fonts/DejaVuSans.ttf" --bold-font "$fonts/DejaVuSans-Bold.ttf" --out "$work/web"
+# The pictures' names, from the world's facts the Linux build wrote beside its programs.
+mapfile -t pictures < <(jq -r '.pictureNames[]' "$linux/dunmarrow-facts.json")
 for build in windows web; do
-  for picture in interface altitude texture skyn skyd banner1 banner2; do
-    cmp -s "$work/linux/$picture.jpg" "$work/$build/$picture.jpg" || echo "FAIL: $build's $picture.jpg differs" >&2
+  for picture in "${pictures[@]}"; do
+    cmp -s "$work/linux/$picture" "$work/$build/$picture" || echo "FAIL: $build's $picture differs" >&2
   done
 done
