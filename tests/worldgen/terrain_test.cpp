@@ -82,7 +82,8 @@ void WriteModel(const fs::path& path, const Model& model, const char* format = "
   }
   GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(format), path.c_str(), ds, FALSE, nullptr, nullptr, nullptr);
   ASSERT_NE(out, nullptr) << CPLGetLastErrorMsg();
-  for (const auto& [name, value, domain] : model.metadata) GDALSetMetadataItem(out, name.c_str(), value.c_str(), domain.c_str());
+  for (const auto& [name, value, domain] : model.metadata)
+    GDALSetMetadataItem(out, name.c_str(), value.c_str(), domain.c_str());
   GDALClose(out);
   GDALClose(ds);
 }
@@ -91,7 +92,7 @@ void WriteText(const fs::path& path, const std::string& text) { testing::WriteBy
 
 // The map a model makes, as the program makes it.
 struct Made {
-  int opened = 0;    // the opener's status
+  int opened = 0;     // the opener's status
   std::string fault;  // the opener's fault
   worldgen::TerrainWorld terrain;
 };
@@ -107,13 +108,15 @@ Made Make(const fs::path& path, std::int32_t side, const TerrainOptions& options
 
 // The cell the start faces: StartAhead cells ahead of the start, along -x.
 std::pair<double, double> Faced(std::int32_t side) {
-  return {std::floor(worldgen::StartX(side) + 0.5f) - worldgen::StartAhead(side), std::floor(worldgen::StartY(side) + 0.5f)};
+  return {std::floor(worldgen::StartX(side) + 0.5f) - worldgen::StartAhead(side),
+          std::floor(worldgen::StartY(side) + 0.5f)};
 }
 
 // The height of the map cell where point (x, y) of the model's coordinates lies.
 std::uint8_t HeightAt(const worldgen::TerrainWorld& world, double x, double y) {
   const auto [mx, my] = world.placement.MapCell(x, y);
-  return world.field.height[world.field.Index(static_cast<std::int32_t>(std::lround(mx)), static_cast<std::int32_t>(std::lround(my)))];
+  return world.field.height[world.field.Index(static_cast<std::int32_t>(std::lround(mx)),
+                                              static_cast<std::int32_t>(std::lround(my)))];
 }
 
 // Distance on the wrapped map between two cells.
@@ -145,8 +148,9 @@ double Cone(double c, double r, double cc, double cr, double radius, double top)
 // A cone of 1500 m on a plain of 20 m, in UTM metres (30 m cells), 320 x 240 cells: only
 // the middle 240 x 240 are read.
 Model UtmCone() {
-  return {320, 240, {500000.0, 30.0, 0.0, 5100000.0, 0.0, -30.0}, kUtm32North,
-          [](int c, int r) { return Cone(c, r, 160.0, 120.0, 90.0, 1500.0); }};
+  return {320, 240, {500000.0, 30.0, 0.0, 5100000.0, 0.0, -30.0}, kUtm32North, [](int c, int r) {
+            return Cone(c, r, 160.0, 120.0, 90.0, 1500.0);
+          }};
 }
 
 // The start faces the cone: the cell 90 ahead is on its upper half; --start at its top
@@ -159,7 +163,8 @@ TEST(TerrainModel, TheStartFacesTheConeAndTheCutIsSaid) {
   ASSERT_EQ(made.terrain.status, 0) << made.terrain.fault;
   const worldgen::HeightField& field = made.terrain.field;
   auto faced = [](const worldgen::HeightField& f) {
-    return f.height[f.Index(static_cast<std::int32_t>(Faced(f.side).first), static_cast<std::int32_t>(Faced(f.side).second))];
+    return f.height[f.Index(static_cast<std::int32_t>(Faced(f.side).first),
+                            static_cast<std::int32_t>(Faced(f.side).second))];
   };
   EXPECT_GE(faced(field), 128) << made.terrain.start;
   EXPECT_NE(made.terrain.start.find(" facing "), std::string::npos) << made.terrain.start;
@@ -169,12 +174,12 @@ TEST(TerrainModel, TheStartFacesTheConeAndTheCutIsSaid) {
   ASSERT_EQ(atTop.terrain.status, 0) << atTop.terrain.fault;
   EXPECT_LT(WrappedDistance(Summit(atTop.terrain.field), Faced(256), 256), 1.5);
   EXPECT_EQ(faced(atTop.terrain.field), 255) << "the highest land is the top step";
-  EXPECT_NE(atTop.terrain.start.find("facing the point asked for at 5048"), std::string::npos)
-      << atTop.terrain.start;
+  EXPECT_NE(atTop.terrain.start.find("facing the point asked for at 5048"), std::string::npos) << atTop.terrain.start;
   // 320 x 240 cells of 30 m: the middle 240 x 240 are read onto 272, and a note says so.
   ASSERT_EQ(made.terrain.notes.size(), 1u);
-  EXPECT_NE(made.terrain.notes[0].find("the world takes its middle 7.2 km square, 25 % of its east-west extent left out"),
-            std::string::npos)
+  EXPECT_NE(
+      made.terrain.notes[0].find("the world takes its middle 7.2 km square, 25 % of its east-west extent left out"),
+      std::string::npos)
       << made.terrain.notes[0];
   // The default step fits the cone's 1480 m (less its highest thousandth) into 245 steps,
   // about 6 m: coarser than true to life (28 m / 18), which 245 steps could not hold.
@@ -221,8 +226,9 @@ TEST(TerrainModel, TheDefaultStepShowsMountainsAndKeepsAPlainAPlain) {
 // the ground, so all of it is read, without a note, and the ridge stays straight.
 TEST(TerrainModel, ALonLatModelIsSquaredOnTheGround) {
   TemporaryFolder temp("terrain-ridge");
-  const Model ridge{200, 100, {10.0, 0.001, 0.0, 60.05, 0.0, -0.001}, kLonLat,
-                    [](int c, int) { return std::max(5.0, 900.0 - 60.0 * std::fabs(c + 0.5 - 50.0)); }};
+  const Model ridge{200, 100, {10.0, 0.001, 0.0, 60.05, 0.0, -0.001}, kLonLat, [](int c, int) {
+                      return std::max(5.0, 900.0 - 60.0 * std::fabs(c + 0.5 - 50.0));
+                    }};
   WriteModel(temp.path() / "ridge.tif", ridge);
   const Made made = Make(temp.path() / "ridge.tif", 128, {});
   ASSERT_EQ(made.opened, 0) << made.fault;
@@ -232,7 +238,8 @@ TEST(TerrainModel, ALonLatModelIsSquaredOnTheGround) {
   const double expected = made.terrain.placement.MapCell(10.05, 60.0).first;
   for (std::int32_t y = 0; y < field.side; y += 9) {
     std::int32_t best = 0;
-    for (std::int32_t x = 0; x < field.side; ++x) best = field.height[field.Index(x, y)] > field.height[field.Index(best, y)] ? x : best;
+    for (std::int32_t x = 0; x < field.side; ++x)
+      best = field.height[field.Index(x, y)] > field.height[field.Index(best, y)] ? x : best;
     EXPECT_NEAR(best, expected, 1.0) << "row " << y;
   }
 }
@@ -305,7 +312,10 @@ TEST(TerrainModel, HolesInTheHillsAreFilledAndHolesAtTheShoreAreWater) {
   TemporaryFolder temp("terrain-hgt");
   const double cell = 1.0 / 1200.0;
   const auto hills = [](int c, int r) { return 800.0 + 400.0 * std::sin(c * 0.02) * std::cos(r * 0.017); };
-  const Model tile{1201, 1201, {7.0 - cell / 2, cell, 0.0, 47.0 + cell / 2, 0.0, -cell}, kLonLat,
+  const Model tile{1201,
+                   1201,
+                   {7.0 - cell / 2, cell, 0.0, 47.0 + cell / 2, 0.0, -cell},
+                   kLonLat,
                    [&](int c, int r) {
                      if (std::abs(c - 600) < 60 && std::abs(r - 600) < 60) return kNoData;  // in the hills
                      if (std::abs(c - 300) < 40 && std::abs(r - 300) < 40) return kNoData;  // on the lake's shore
@@ -417,11 +427,13 @@ TEST(TerrainModel, TheAreaAskedForIsTheOneReadAndItsReshapingIsSaid) {
   const Made padded = Make(temp.path() / "two.tif", 128, wide);
   ASSERT_EQ(padded.terrain.status, 0) << padded.terrain.fault;
   ASSERT_EQ(padded.terrain.notes.size(), 1u);
-  EXPECT_NE(padded.terrain.notes[0].find("the model's own surroundings widen it by 1.2 km north-south"), std::string::npos)
+  EXPECT_NE(padded.terrain.notes[0].find("the model's own surroundings widen it by 1.2 km north-south"),
+            std::string::npos)
       << padded.terrain.notes[0];
-  EXPECT_NEAR(std::remainder(padded.terrain.placement.MapCell(x - 1200.0, y + 1200.0).second - padded.terrain.placement.dy + 0.5,
-                             128.0),
-              0.0, 0.01)
+  EXPECT_NEAR(
+      std::remainder(
+          padded.terrain.placement.MapCell(x - 1200.0, y + 1200.0).second - padded.terrain.placement.dy + 0.5, 128.0),
+      0.0, 0.01)
       << "padded to the north: the area's north edge is the map's top";
   // 12 x 12 cells onto 1024: said.
   TerrainOptions tiny;
@@ -429,8 +441,9 @@ TEST(TerrainModel, TheAreaAskedForIsTheOneReadAndItsReshapingIsSaid) {
   const Made stretched = Make(temp.path() / "two.tif", 1024, tiny);
   ASSERT_EQ(stretched.terrain.status, 0) << stretched.terrain.fault;
   ASSERT_EQ(stretched.terrain.notes.size(), 1u);
-  EXPECT_EQ(stretched.terrain.notes[0], "the area holds 12 x 12 model cells, each stretched over 85.3 x 85.3 world "
-                                        "cells: the world shows no more detail than the model has");
+  EXPECT_EQ(stretched.terrain.notes[0],
+            "the area holds 12 x 12 model cells, each stretched over 85.3 x 85.3 world "
+            "cells: the world shows no more detail than the model has");
 }
 
 // The programs, as a user runs them (they lie beside the tests).
@@ -466,12 +479,14 @@ TEST(TerrainProgram, MakesAWorldTheReplayToolFlies) {
   WriteModel(temp.path() / "cone.tif", model);
   const fs::path world = temp.path() / "world";
   const ProgramRun made = RunProgram("dunmarrow-worldgen --heights '" + (temp.path() / "cone.tif").string() +
-                              "' --size 256 --sea-level 100 --name 'Cône' --out '" + world.string() + "'");
+                                     "' --size 256 --sea-level 100 --name 'Cône' --out '" + world.string() + "'");
   ASSERT_EQ(made.status, 0) << made.output;
   // A note on the cut (the model is 9.6 x 7.2 km), then the summary.
   const std::size_t summary = made.output.find("\nCône, 256 x 256: wrote 7 pictures to ");
   ASSERT_NE(summary, std::string::npos) << made.output;
-  EXPECT_EQ(made.output.rfind((temp.path() / "cone.tif").string() + ": the area is 9.6 km east-west and 7.2 km north-south", 0), 0u)
+  EXPECT_EQ(made.output.rfind(
+                (temp.path() / "cone.tif").string() + ": the area is 9.6 km east-west and 7.2 km north-south", 0),
+            0u)
       << made.output;
   EXPECT_NE(made.output.find("; starts at ", summary), std::string::npos) << made.output;
   EXPECT_NE(made.output.find(" facing ", summary), std::string::npos) << made.output;
@@ -502,7 +517,7 @@ TEST(TerrainProgram, MakesAWorldTheReplayToolFlies) {
   EXPECT_EQ(testing::ReadBytes(world / "interface.jpg"), testing::ReadBytes("interface.jpg"));
 
   const ProgramRun flown = RunProgram("dunmarrow-replay --passes 40 --pictures '" + world.string() + "' --out '" +
-                               (temp.path() / "frames").string() + "'");
+                                      (temp.path() / "frames").string() + "'");
   EXPECT_EQ(flown.status, 0) << flown.output;
   EXPECT_TRUE(fs::is_regular_file(temp.path() / "frames" / "frame-000040.bmp")) << flown.output;
 }
@@ -566,8 +581,10 @@ TEST(TerrainModelFiles, ReachNoAddress) {
   const std::string address = "/vsicurl/http://127.0.0.1:" + std::to_string(listener.port()) + "/dem.tif";
   WriteText(temp.path() / "remote.vrt",
             "<VRTDataset rasterXSize=\"64\" rasterYSize=\"64\"><VRTRasterBand dataType=\"Int16\" band=\"1\">"
-            "<SimpleSource><SourceFilename relativeToVRT=\"0\">" + address + "</SourceFilename><SourceBand>1"
-            "</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+            "<SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+                address +
+                "</SourceFilename><SourceBand>1"
+                "</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
   Model model = UtmCone();
   model.metadata = {{"OVERVIEW_FILE", address, "OVERVIEWS"}};
   WriteModel(temp.path() / "remote.tif", model);
@@ -616,7 +633,7 @@ struct Refusal {
   std::function<void(const fs::path&)> make;
   std::string options;
   int status;
-  std::string words;  // what the line says
+  std::string words;             // what the line says
   std::string path = "{model}";  // the --heights given; {model} is the model's path
 };
 
@@ -631,8 +648,8 @@ TEST_P(TerrainRefusal, IsOneLineAndWritesNothing) {
   const fs::path world = temp.path() / "world";
   std::string heights = GetParam().path;
   if (const std::size_t at = heights.find("{model}"); at != std::string::npos) heights.replace(at, 7, model.string());
-  const ProgramRun run = RunProgram("dunmarrow-terrain --heights '" + heights + "' --out '" + world.string() + "' " +
-                             GetParam().options);
+  const ProgramRun run =
+      RunProgram("dunmarrow-terrain --heights '" + heights + "' --out '" + world.string() + "' " + GetParam().options);
   EXPECT_EQ(run.status, GetParam().status) << run.output;
   const std::string first = run.output.substr(0, run.output.find('\n'));
   EXPECT_EQ(first.rfind("dunmarrow-terrain: ", 0), 0u) << run.output;
@@ -655,7 +672,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"a missing file", nullptr, "", 1, "model.tif: file not found"},
         Refusal{"a file that is no model",
-                [](const fs::path& p) { testing::WriteBytes(p, {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'}); }, "", 1,
+                [](const fs::path& p) {
+                  testing::WriteBytes(p, {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'});
+                },
+                "", 1,
                 "model.tif: not an elevation model the import reads (it reads SRTM .hgt tiles, GeoTIFF, ASCII grids "
                 "and 16-bit PNG)"},
         Refusal{"colours, not heights",
@@ -670,28 +690,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a flat model", Flat, "", 1, "model.tif: the model is flat: every cell with data is 250 m"},
         Refusal{"no data anywhere",
                 [](const fs::path& p) {
-                  WriteModel(p, {64, 64, {0.0, 10.0, 0.0, 640.0, 0.0, -10.0}, kUtm32North,
-                                 [](int, int) { return kNoData; }});
+                  WriteModel(
+                      p, {64, 64, {0.0, 10.0, 0.0, 640.0, 0.0, -10.0}, kUtm32North, [](int, int) { return kNoData; }});
                 },
                 "", 1, "model.tif: the model has no data in the area"},
         Refusal{"no land above the sea level",
                 [](const fs::path& p) {
-                  WriteModel(p, {64, 64, {0.0, 10.0, 0.0, 640.0, 0.0, -10.0}, kUtm32North,
-                                 [](int c, int) { return 100.0 + 150.0 * c / 63.0; }});
+                  WriteModel(p, {64, 64, {0.0, 10.0, 0.0, 640.0, 0.0, -10.0}, kUtm32North, [](int c, int) {
+                                   return 100.0 + 150.0 * c / 63.0;
+                                 }});
                 },
-                "--sea-level 250", 1,
-                "model.tif: no land above the sea level (250 m): the highest cell is 2"},
-        Refusal{"an area outside the model",
-                [](const fs::path& p) { WriteModel(p, UtmCone()); }, "--area 0,0,100,100", 2,
+                "--sea-level 250", 1, "model.tif: no land above the sea level (250 m): the highest cell is 2"},
+        Refusal{"an area outside the model", [](const fs::path& p) { WriteModel(p, UtmCone()); }, "--area 0,0,100,100",
+                2,
                 "model.tif: --area 0,0,100,100 is not within the model, which covers "
                 "500000,5092800,509600,5100000 in its own coordinates"},
-        Refusal{"degrees for a model without coordinates",
-                [](const fs::path& p) {
-                  WriteModel(p, {64, 64, {0.0, 1.0, 0.0, 64.0, 0.0, -1.0}, 0,
-                                 [](int c, int r) { return 10.0 * c + r; }});
-                },
-                "--lonlat 7,46,7.1,46.1", 2, "--lonlat needs a model with a coordinate system, and this one has none "
-                                             "(give --area in its own coordinates)"},
+        Refusal{
+            "degrees for a model without coordinates",
+            [](const fs::path& p) {
+              WriteModel(p, {64, 64, {0.0, 1.0, 0.0, 64.0, 0.0, -1.0}, 0, [](int c, int r) { return 10.0 * c + r; }});
+            },
+            "--lonlat 7,46,7.1,46.1", 2,
+            "--lonlat needs a model with a coordinate system, and this one has none "
+            "(give --area in its own coordinates)"},
         Refusal{"a size out of range", Flat, "--size 32", 2, "--size takes a power of two from 64 to 8192, not \"32\""},
         Refusal{"a scale of 0", Flat, "--vertical-scale 0", 2,
                 "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not \"0\""},
@@ -705,11 +726,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Elevation models read only themselves.
         Refusal{"a VRT whose raw band reads another file",
                 [](const fs::path& p) {
-                  WriteText(p, "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\"><VRTRasterBand "
-                                        "dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename "
-                                        "relativetoVRT=\"0\">/etc/passwd</SourceFilename><ImageOffset>0</ImageOffset>"
-                                        "<PixelOffset>1</PixelOffset><LineOffset>16</LineOffset></VRTRasterBand>"
-                                        "</VRTDataset>");
+                  WriteText(p,
+                            "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\"><VRTRasterBand "
+                            "dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename "
+                            "relativetoVRT=\"0\">/etc/passwd</SourceFilename><ImageOffset>0</ImageOffset>"
+                            "<PixelOffset>1</PixelOffset><LineOffset>16</LineOffset></VRTRasterBand>"
+                            "</VRTDataset>");
                 },
                 "", 1, "model.tif: not an elevation model the import reads"},
         Refusal{"a path into a zip", Flat, "", 1,
@@ -729,7 +751,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ::close(fd);
                 },
                 "", 1, "model.tif: not a file (a folder, a FIFO, a device or a socket)"},
-        Refusal{"a device", nullptr, "", 1, "/dev/zero: not a file (a folder, a FIFO, a device or a socket)", "/dev/zero"},
+        Refusal{"a device", nullptr, "", 1, "/dev/zero: not a file (a folder, a FIFO, a device or a socket)",
+                "/dev/zero"},
         Refusal{"a device with a model's name", nullptr, "", 1,
                 "/dev/null: not a file (a folder, a FIFO, a device or a socket)", "/dev/null"},
         Refusal{"an area turned round", Flat, "--area 10,0,0,10", 2,

@@ -44,8 +44,10 @@ bool NamedHgt(const std::string& path) {
 std::unique_ptr<FileParts> OpenFile(const std::string& path, std::string& fault) {
   FileContents why;
   std::unique_ptr<FileParts> file = FileParts::Open(path, why);
-  if (!file) fault = why.fault == FileContents::Fault::NotAFile ? "not a file (a folder, a FIFO, a device or a socket)"
-                                                                : FileFaultText(why);
+  if (!file) {
+    fault = why.fault == FileContents::Fault::NotAFile ? "not a file (a folder, a FIFO, a device or a socket)"
+                                                       : FileFaultText(why);
+  }
   return file;
 }
 
@@ -128,8 +130,10 @@ TIFFExtendProc previousExtender = nullptr;
 
 void AddGeoTiffTags(TIFF* tiff) {
   static const TIFFFieldInfo fields[] = {
-      {kPixelScaleTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("ModelPixelScale")},
-      {kTiepointTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("ModelTiepoint")},
+      {kPixelScaleTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1,
+       const_cast<char*>("ModelPixelScale")},
+      {kTiepointTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1,
+       const_cast<char*>("ModelTiepoint")},
       {kTransformationTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1,
        const_cast<char*>("ModelTransformation")},
       {kGeoKeyDirectoryTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_SHORT, FIELD_CUSTOM, 1, 1,
@@ -153,7 +157,8 @@ struct TiffSource {
 tmsize_t TiffRead(thandle_t h, void* out, tmsize_t n) {
   auto* s = static_cast<TiffSource*>(h);
   if (n <= 0 || s->at >= s->file->Size()) return 0;
-  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s->file->Size() - s->at));
+  const auto want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s->file->Size() - s->at));
   if (!s->file->ReadAt(s->at, out, want)) return -1;
   s->at += want;
   return static_cast<tmsize_t>(want);
@@ -225,9 +230,10 @@ bool TiffCells::Setup(std::string& fault) {
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format_);
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar_);
   tiled_ = TIFFIsTiled(t) != 0;
-  const bool known = (format_ == SAMPLEFORMAT_UINT || format_ == SAMPLEFORMAT_INT) ? (bits_ == 8 || bits_ == 16 || bits_ == 32)
-                     : format_ == SAMPLEFORMAT_IEEEFP                                 ? (bits_ == 32 || bits_ == 64)
-                                                                                       : false;
+  const bool known = (format_ == SAMPLEFORMAT_UINT || format_ == SAMPLEFORMAT_INT)
+                         ? (bits_ == 8 || bits_ == 16 || bits_ == 32)
+                     : format_ == SAMPLEFORMAT_IEEEFP ? (bits_ == 32 || bits_ == 64)
+                                                      : false;
   if (!known || samples_ < 1) {
     fault = "its cells are not heights the import reads (8 to 32-bit integers, 32 or 64-bit floats; this file has " +
             std::to_string(bits_) + "-bit samples of format " + std::to_string(format_) + ")";
@@ -257,18 +263,54 @@ bool TiffCells::Setup(std::string& fault) {
 float TiffCells::Sample(const std::uint8_t* at) const {
   double v = 0.0;
   switch (format_ * 100 + bits_) {
-    case SAMPLEFORMAT_UINT * 100 + 8: v = *at; break;
-    case SAMPLEFORMAT_INT * 100 + 8: v = static_cast<std::int8_t>(*at); break;
-    case SAMPLEFORMAT_UINT * 100 + 16: { std::uint16_t x; std::memcpy(&x, at, 2); v = x; break; }
-    case SAMPLEFORMAT_INT * 100 + 16: { std::int16_t x; std::memcpy(&x, at, 2); v = x; break; }
-    case SAMPLEFORMAT_UINT * 100 + 32: { std::uint32_t x; std::memcpy(&x, at, 4); v = x; break; }
-    case SAMPLEFORMAT_INT * 100 + 32: { std::int32_t x; std::memcpy(&x, at, 4); v = x; break; }
-    case SAMPLEFORMAT_IEEEFP * 100 + 32: { float x; std::memcpy(&x, at, 4); v = x; break; }
-    default: { double x; std::memcpy(&x, at, 8); v = x; break; }
+    case SAMPLEFORMAT_UINT * 100 + 8:
+      v = *at;
+      break;
+    case SAMPLEFORMAT_INT * 100 + 8:
+      v = static_cast<std::int8_t>(*at);
+      break;
+    case SAMPLEFORMAT_UINT * 100 + 16: {
+      std::uint16_t x;
+      std::memcpy(&x, at, 2);
+      v = x;
+      break;
+    }
+    case SAMPLEFORMAT_INT * 100 + 16: {
+      std::int16_t x;
+      std::memcpy(&x, at, 2);
+      v = x;
+      break;
+    }
+    case SAMPLEFORMAT_UINT * 100 + 32: {
+      std::uint32_t x;
+      std::memcpy(&x, at, 4);
+      v = x;
+      break;
+    }
+    case SAMPLEFORMAT_INT * 100 + 32: {
+      std::int32_t x;
+      std::memcpy(&x, at, 4);
+      v = x;
+      break;
+    }
+    case SAMPLEFORMAT_IEEEFP * 100 + 32: {
+      float x;
+      std::memcpy(&x, at, 4);
+      v = x;
+      break;
+    }
+    default: {
+      double x;
+      std::memcpy(&x, at, 8);
+      v = x;
+      break;
+    }
   }
-  if (hasNoData && (v == noData || (std::isnan(noData) && std::isnan(v)))) return std::numeric_limits<float>::quiet_NaN();
+  if (hasNoData && (v == noData || (std::isnan(noData) && std::isnan(v))))
+    return std::numeric_limits<float>::quiet_NaN();
   // Beyond a float's range (a radar's 1e308) is no height: NaN, taken as no data.
-  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::numeric_limits<float>::quiet_NaN();
+  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+    return std::numeric_limits<float>::quiet_NaN();
   return static_cast<float>(v);
 }
 
@@ -291,7 +333,8 @@ bool TiffCells::Read(std::int32_t row, std::int32_t count, std::int32_t column, 
           return Failed(fault, "a strip");
         }
       }
-      const std::uint8_t* from = block_.data() + static_cast<std::size_t>(y - strip * stripRows_) * TIFFScanlineSize64(t);
+      const std::uint8_t* from =
+          block_.data() + static_cast<std::size_t>(y - strip * stripRows_) * TIFFScanlineSize64(t);
       for (std::int32_t c = 0; c < columns; ++c) line[c] = Sample(from + static_cast<std::size_t>(column + c) * stride);
       continue;
     }
@@ -414,7 +457,8 @@ OpenedModel OpenTiff(const std::string& path, std::unique_ptr<FileParts> file) {
     g.transform = {matrix[3], matrix[0], 0.0, matrix[7], 0.0, matrix[5]};
     g.hasTransform = true;
   } else if (tiepoint.size() >= 6 && scale.size() >= 2) {
-    g.transform = {tiepoint[3] - tiepoint[0] * scale[0], scale[0], 0.0, tiepoint[4] + tiepoint[1] * scale[1], 0.0, -scale[1]};
+    g.transform = {tiepoint[3] - tiepoint[0] * scale[0], scale[0], 0.0,
+                   tiepoint[4] + tiepoint[1] * scale[1], 0.0,      -scale[1]};
     g.hasTransform = true;
   }
   if (g.hasTransform) {
@@ -462,8 +506,9 @@ OpenedModel OpenTiff(const std::string& path, std::unique_ptr<FileParts> file) {
   char* noData = nullptr;
   if (TIFFGetField(t, kNoDataTag, &noData) == 1 && noData != nullptr) {
     std::string text = Lower(noData);
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+        text.end());
     if (text == "nan") {
       cells->hasNoData = true;
     } else {

@@ -38,14 +38,12 @@ bool Valid(float v) {
 struct Window {
   double c0 = 0.0, r0 = 0.0, w = 0.0, h = 0.0;
   std::int32_t width = 0, height = 0;  // the model's columns and rows
-  double cellX = 1.0, cellY = 1.0;  // metres a column, a row
-  bool metric = false;              // whether cellX and cellY are metres
-  std::string asked;                // "the whole model", "--area ..."
+  double cellX = 1.0, cellY = 1.0;     // metres a column, a row
+  bool metric = false;                 // whether cellX and cellY are metres
+  std::string asked;                   // "the whole model", "--area ..."
 };
 
-std::string Edges(const std::array<double, 4>& e) {
-  return Format("%.10g,%.10g,%.10g,%.10g", e[0], e[1], e[2], e[3]);
-}
+std::string Edges(const std::array<double, 4>& e) { return Format("%.10g,%.10g,%.10g,%.10g", e[0], e[1], e[2], e[3]); }
 
 // The model's extent (west, south, east, north) in its own coordinates.
 std::array<double, 4> Extent(const ModelGeometry& g) {
@@ -76,8 +74,8 @@ std::string Across(double extent, bool metric) {
 
 // The window of the area asked for (or the whole model), squared on the ground: status 2
 // and `fault` when the area does not fit the model.
-int PlaceWindow(const OpenedModel& model, const TerrainOptions& options, Window& window, std::vector<std::string>& notes,
-                std::string& fault) {
+int PlaceWindow(const OpenedModel& model, const TerrainOptions& options, Window& window,
+                std::vector<std::string>& notes, std::string& fault) {
   const ModelGeometry& g = model.geometry;
   const auto& t = g.transform;
   const std::array<double, 4> extent = Extent(g);
@@ -88,14 +86,16 @@ int PlaceWindow(const OpenedModel& model, const TerrainOptions& options, Window&
     const bool lonLat = options.area->units == Area::Units::kLonLat;
     window.asked = (lonLat ? "--lonlat " : "--area ") + Edges(options.area->edges);
     if (lonLat && g.kind == ModelGeometry::Kind::kNone) {
-      fault = "--lonlat needs a model with a coordinate system, and this one has none (give --area in its own "
-              "coordinates)";
+      fault =
+          "--lonlat needs a model with a coordinate system, and this one has none (give --area in its own "
+          "coordinates)";
       return 2;
     }
     if (lonLat && g.kind == ModelGeometry::Kind::kProjected) {
       if (!model.lonLatToModel) {
-        fault = "--lonlat needs the coordinates of a projected model, which this build cannot work out (give --area "
-                "in the model's own coordinates)";
+        fault =
+            "--lonlat needs the coordinates of a projected model, which this build cannot work out (give --area "
+            "in the model's own coordinates)";
         return 2;
       }
       if (!model.lonLatToModel(want)) {
@@ -328,9 +328,9 @@ float WetEnough(const std::vector<float>& wet, double share) {
   if (coast.empty()) return 0.5f;
   if (wanted < 1.0) return 0.75f;
   const auto k = static_cast<std::size_t>(std::min<double>(wanted, static_cast<double>(coast.size()))) - 1;
-  std::nth_element(coast.begin(), coast.begin() + static_cast<std::ptrdiff_t>(k), coast.end(), [](const auto& a, const auto& b) {
-    return a.first > b.first || (a.first == b.first && a.second < b.second);
-  });
+  std::nth_element(
+      coast.begin(), coast.begin() + static_cast<std::ptrdiff_t>(k), coast.end(),
+      [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
   return std::clamp(coast[k].first, 0.25f, 0.75f);
 }
 
@@ -348,7 +348,8 @@ std::vector<float> Fold(const std::vector<float>& values, std::int32_t big, std:
     // Along rows: line is a row of `big` cells; otherwise line is a column of a grid
     // `count` cells wide and `big` rows tall.
     auto at = [&](std::int32_t k) {
-      return alongRows ? values[static_cast<std::size_t>(line) * big + k] : values[static_cast<std::size_t>(k) * count + line];
+      return alongRows ? values[static_cast<std::size_t>(line) * big + k]
+                       : values[static_cast<std::size_t>(k) * count + line];
     };
     for (std::int32_t i = 0; i < side; ++i) {
       float v = at(i);
@@ -516,7 +517,8 @@ bool FillHoles(ElevationGrid& grid, double seaLevel) {
       const std::size_t i = stack.back();
       stack.pop_back();
       const auto x = static_cast<std::int32_t>(i % n), y = static_cast<std::int32_t>(i / n);
-      for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}}) {
+      for (const auto& [nx, ny] :
+           {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}}) {
         if (nx < 0 || ny < 0 || nx >= n || ny >= n) continue;
         const std::size_t j = static_cast<std::size_t>(ny) * n + nx;
         if (grid.known[j]) {
@@ -578,8 +580,11 @@ bool FillHoles(ElevationGrid& grid, double seaLevel) {
         const auto x0 = static_cast<std::int32_t>(cx), y0 = static_cast<std::int32_t>(cy);
         const std::int32_t x1 = std::min(x0 + 1, coarse.side - 1), y1 = std::min(y0 + 1, coarse.side - 1);
         const double fx = cx - x0, fy = cy - y0;
-        auto c = [&](std::int32_t px, std::int32_t py) { return coarse.value[static_cast<std::size_t>(py) * coarse.side + px]; };
-        fine.value[i] = (c(x0, y0) * (1.0 - fx) + c(x1, y0) * fx) * (1.0 - fy) + (c(x0, y1) * (1.0 - fx) + c(x1, y1) * fx) * fy;
+        auto c = [&](std::int32_t px, std::int32_t py) {
+          return coarse.value[static_cast<std::size_t>(py) * coarse.side + px];
+        };
+        fine.value[i] =
+            (c(x0, y0) * (1.0 - fx) + c(x1, y0) * fx) * (1.0 - fy) + (c(x0, y1) * (1.0 - fx) + c(x1, y1) * fx) * fy;
       }
     }
   }
@@ -612,9 +617,10 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
                 Format("%.6g x %.6g cells from column %.6g, row %.6g", window.w, window.h, window.c0, window.r0);
   const double stretch = side / std::min(window.w, window.h);
   if (stretch > 4.0) {
-    result.notes.push_back(Format("the area holds %.0f x %.0f model cells, each stretched over %.3g x %.3g world cells: "
-                                  "the world shows no more detail than the model has",
-                                  std::round(window.w), std::round(window.h), side / window.w, side / window.h));
+    result.notes.push_back(
+        Format("the area holds %.0f x %.0f model cells, each stretched over %.3g x %.3g world cells: "
+               "the world shows no more detail than the model has",
+               std::round(window.w), std::round(window.h), side / window.w, side / window.h));
   }
 
   // Steps 2 and 3.
@@ -666,9 +672,8 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   FillHoles(grid, sea);
 
   // Step 4: heights blended across the band, water where either side is water.
-  const std::vector<float> metres = FoldBoth(grid.metres, big, side, [](float far, float near, float w) {
-    return Lerp(far, near, w);
-  });
+  const std::vector<float> metres =
+      FoldBoth(grid.metres, big, side, [](float far, float near, float w) { return Lerp(far, near, w); });
   const std::vector<float> wet = FoldBoth(grid.wet, big, side, [](float far, float near, float w) {
     return w < 0.5f ? far : near;  // the area's own cell: the far one in the band's first half
   });
@@ -755,7 +760,8 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
     const double gy = ((point[1] - t[3]) / t[5] - window.r0) / window.h;
     if (!(gx >= 0.0 && gx <= 1.0 && gy >= 0.0 && gy <= 1.0)) {
       result.status = 2;
-      result.fault = Format("--start %.10g,%.10g is not within the area flown", (*options.start)[0], (*options.start)[1]);
+      result.fault =
+          Format("--start %.10g,%.10g is not within the area flown", (*options.start)[0], (*options.start)[1]);
       return result;
     }
     target = toMap(point[0], point[1]);
@@ -771,7 +777,8 @@ TerrainWorld BuildTerrainWorld(OpenedModel& model, std::int32_t side, const Terr
   Roll(field, target, facing);
   place.dx = facing.first - target.first, place.dy = facing.second - target.second;
   const auto [fx, fy] = toModel(target.first, target.second);
-  const auto [sx, sy] = toModel(target.first + StartX(side) - facing.first, target.second + StartY(side) - facing.second);
+  const auto [sx, sy] =
+      toModel(target.first + StartX(side) - facing.first, target.second + StartY(side) - facing.second);
   result.start = Format("starts at %.7g,%.7g", sx, sy) + " facing " + faced + Format(" at %.7g,%.7g", fx, fy) +
                  Format(", %.0f cells ahead", StartAhead(side));
   result.status = 0;

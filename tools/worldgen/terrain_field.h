@@ -71,8 +71,8 @@ struct ModelGeometry {
   enum class Kind : std::uint8_t { kNone, kGeographic, kProjected };
   std::int32_t width = 0, height = 0;
   std::array<double, 6> transform{0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-  Kind kind = Kind::kNone;  // kNone: no georeferencing; columns and rows from the bottom left
-  bool hasTransform = false;  // false: the transform above is columns and rows
+  Kind kind = Kind::kNone;       // kNone: no georeferencing; columns and rows from the bottom left
+  bool hasTransform = false;     // false: the transform above is columns and rows
   double semiMajor = 6378137.0;  // metres, for a geographic model
   double metresPerUnit = 1.0;    // for a projected model
   std::int32_t epsg = 0;         // a projected model's EPSG code; 0 when it has none
@@ -109,10 +109,10 @@ using ModelOpener = OpenedModel (*)(const std::string& path);
 
 // Where the model's points lie on the map.
 struct MapPlacement {
-  std::array<double, 6> transform{};  // the model's (ModelGeometry)
+  std::array<double, 6> transform{};            // the model's (ModelGeometry)
   double c0 = 0.0, r0 = 0.0, w = 1.0, h = 1.0;  // the window read, in model columns and rows
-  std::int32_t big = 1, side = 1, shift = 0;  // the grid's side, the map's, the band's roll
-  std::int32_t dx = 0, dy = 0;                // the roll that faces the start
+  std::int32_t big = 1, side = 1, shift = 0;    // the grid's side, the map's, the band's roll
+  std::int32_t dx = 0, dy = 0;                  // the roll that faces the start
   // The map cell (column, row from the bottom; fractional, within [0, side)) where the
   // point (x, y) of the model's coordinates lies.
   std::pair<double, double> MapCell(double x, double y) const;
@@ -120,14 +120,14 @@ struct MapPlacement {
 
 // The map's heights from the model and what the summary says of them.
 struct TerrainWorld {
-  int status = 0;        // 0 made; 1 the model makes no world; 2 the options do not fit it
-  std::string fault;     // when status != 0: one line
+  int status = 0;                  // 0 made; 1 the model makes no world; 2 the options do not fit it
+  std::string fault;               // when status != 0: one line
   std::vector<std::string> notes;  // lines about what was padded, cut or stretched
   HeightField field;
   double metresPerStep = 0.0;
   double modelWaterShare = 0.0;  // the area read's share at or below the sea level
-  std::string area;      // the area read, in words
-  std::string start;     // where the flight starts and what it faces, in words
+  std::string area;              // the area read, in words
+  std::string start;             // where the flight starts and what it faces, in words
   MapPlacement placement;
 };
 

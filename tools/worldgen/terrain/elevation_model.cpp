@@ -87,7 +87,8 @@ bool LonLatToModel(OGRSpatialReferenceH modelSrs, std::array<double, 4>& e) {
     const double t = static_cast<double>(i) / kPoints;
     const double lon = e[0] + t * (e[2] - e[0]);
     const double lat = e[1] + t * (e[3] - e[1]);
-    for (const auto& [x, y] : {std::pair{lon, e[1]}, std::pair{lon, e[3]}, std::pair{e[0], lat}, std::pair{e[2], lat}}) {
+    for (const auto& [x, y] :
+         {std::pair{lon, e[1]}, std::pair{lon, e[3]}, std::pair{e[0], lat}, std::pair{e[2], lat}}) {
       xs.push_back(x);
       ys.push_back(y);
       zs.push_back(0.0);
@@ -117,12 +118,13 @@ class GdalCells final : public ModelCells {
       // read: set from that work, not from the machine's memory.
       int blockWidth = 0, blockHeight = 0;
       GDALGetBlockSize(band_, &blockWidth, &blockHeight);
-      const long long blockColumns = blockWidth > 0 ? (static_cast<long long>(column) + columns + blockWidth - 1) / blockWidth -
-                                                          column / blockWidth
-                                                    : 1;
-      GDALSetCacheMax64(GdalCacheBytes(static_cast<long long>(blockHeight) + count,
-                                       blockColumns * std::max(blockWidth, 1) *
-                                           GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band_))));
+      const long long blockColumns =
+          blockWidth > 0
+              ? (static_cast<long long>(column) + columns + blockWidth - 1) / blockWidth - column / blockWidth
+              : 1;
+      GDALSetCacheMax64(GdalCacheBytes(
+          static_cast<long long>(blockHeight) + count,
+          blockColumns * std::max(blockWidth, 1) * GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band_))));
       cacheSet_ = true;
     }
     // At the model's own resolution: GDAL reads the cells themselves, never an overview.
@@ -223,8 +225,9 @@ OpenedModel OpenElevationModel(const std::string& path) {
   {
     FileContents why;
     if (!FileParts::Open(path, why)) {
-      return Refuse(1, why.fault == FileContents::Fault::NotAFile ? "not a file (a folder, a FIFO, a device or a socket)"
-                                                                   : FileFaultText(why));
+      return Refuse(1, why.fault == FileContents::Fault::NotAFile
+                           ? "not a file (a folder, a FIFO, a device or a socket)"
+                           : FileFaultText(why));
     }
   }
   KeepGdalToTheModel();
@@ -240,8 +243,10 @@ OpenedModel OpenElevationModel(const std::string& path) {
                              noSiblings));
   if (!dataset) {
     const std::string says = GdalSays();
-    return Refuse(1, "not an elevation model the import reads (it reads SRTM .hgt tiles, GeoTIFF, ASCII grids and "
-                     "16-bit PNG)" + (says.empty() ? "" : " (" + says + ")"));
+    return Refuse(1,
+                  "not an elevation model the import reads (it reads SRTM .hgt tiles, GeoTIFF, ASCII grids and "
+                  "16-bit PNG)" +
+                      (says.empty() ? "" : " (" + says + ")"));
   }
   GDALDatasetH ds = dataset.get();
   if (GDALGetRasterCount(ds) < 1) return Refuse(1, "the model has no elevation band (it holds no raster band)");
