@@ -41,7 +41,9 @@ bool NamedHgt(const std::string& path) {
   return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".hgt") == 0;
 }
 
-std::unique_ptr<FileParts> OpenFile(const std::string& path, std::string& fault) {
+}  // namespace
+
+std::unique_ptr<FileParts> OpenModelFile(const std::string& path, std::string& fault) {
   FileContents why;
   std::unique_ptr<FileParts> file = FileParts::Open(path, why);
   if (!file) {
@@ -50,6 +52,8 @@ std::unique_ptr<FileParts> OpenFile(const std::string& path, std::string& fault)
   }
   return file;
 }
+
+namespace {
 
 bool TiffMagic(const std::uint8_t* b) {
   return (b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
@@ -535,7 +539,7 @@ std::string RefusedModelPath(const std::string& path) {
 bool IsOwnModel(const std::string& path) {
   if (NamedHgt(path)) return true;
   std::string fault;
-  const std::unique_ptr<FileParts> file = OpenFile(path, fault);
+  const std::unique_ptr<FileParts> file = OpenModelFile(path, fault);
   std::uint8_t magic[4] = {};
   return file && file->Size() >= 8 && file->ReadAt(0, magic, 4) && TiffMagic(magic);
 }
@@ -543,7 +547,7 @@ bool IsOwnModel(const std::string& path) {
 OpenedModel OpenOwnModel(const std::string& path) {
   if (const std::string why = RefusedModelPath(path); !why.empty()) return Refuse(1, why);
   std::string fault;
-  std::unique_ptr<FileParts> file = OpenFile(path, fault);
+  std::unique_ptr<FileParts> file = OpenModelFile(path, fault);
   if (!file) return Refuse(1, fault);
   std::uint8_t magic[4] = {};
   if (file->Size() >= 8 && file->ReadAt(0, magic, 4) && TiffMagic(magic)) return OpenTiff(path, std::move(file));

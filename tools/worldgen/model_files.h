@@ -18,8 +18,10 @@
 //     GDAL's tag.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/host/host_files.h"
 #include "terrain_field.h"
 
 namespace dunmarrow::worldgen {
@@ -27,6 +29,10 @@ namespace dunmarrow::worldgen {
 // Why `path` is refused before anything is opened (a virtual file system's prefix);
 // empty when it may be opened.
 std::string RefusedModelPath(const std::string& path);
+
+// `path` opened for reading if it is a regular file, never waiting on a FIFO, a device
+// or a socket; null with `fault` in words otherwise.
+std::unique_ptr<FileParts> OpenModelFile(const std::string& path, std::string& fault);
 
 // Whether `path` is a model OpenOwnModel reads (by its first bytes or its name); false
 // when it cannot be opened at all (OpenOwnModel then says why).

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "model_files.h"
-#include "platform/host/host_files.h"
 
 namespace dunmarrow::worldgen {
 namespace {
@@ -222,14 +221,7 @@ OpenedModel OpenElevationModel(const std::string& path) {
     return model;
   }
   // The file itself, checked without waiting, before GDAL opens it.
-  {
-    FileContents why;
-    if (!FileParts::Open(path, why)) {
-      return Refuse(1, why.fault == FileContents::Fault::NotAFile
-                           ? "not a file (a folder, a FIFO, a device or a socket)"
-                           : FileFaultText(why));
-    }
-  }
+  if (std::string fault; !OpenModelFile(path, fault)) return Refuse(1, fault);
   KeepGdalToTheModel();
   CPLPushErrorHandler(CPLQuietErrorHandler);
   struct PopHandler {
