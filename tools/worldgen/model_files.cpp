@@ -264,57 +264,47 @@ bool TiffCells::Setup(std::string& fault) {
   return true;
 }
 
+// A sample of type T at `at`, in the machine's byte order (libtiff's).
+template <typename T>
+double As(const std::uint8_t* at) {
+  T x;
+  std::memcpy(&x, at, sizeof x);
+  return static_cast<double>(x);
+}
+
 float TiffCells::Sample(const std::uint8_t* at) const {
   double v = 0.0;
   switch (format_ * 100 + bits_) {
     case SAMPLEFORMAT_UINT * 100 + 8:
-      v = *at;
+      v = As<std::uint8_t>(at);
       break;
     case SAMPLEFORMAT_INT * 100 + 8:
-      v = static_cast<std::int8_t>(*at);
+      v = As<std::int8_t>(at);
       break;
-    case SAMPLEFORMAT_UINT * 100 + 16: {
-      std::uint16_t x;
-      std::memcpy(&x, at, 2);
-      v = x;
+    case SAMPLEFORMAT_UINT * 100 + 16:
+      v = As<std::uint16_t>(at);
       break;
-    }
-    case SAMPLEFORMAT_INT * 100 + 16: {
-      std::int16_t x;
-      std::memcpy(&x, at, 2);
-      v = x;
+    case SAMPLEFORMAT_INT * 100 + 16:
+      v = As<std::int16_t>(at);
       break;
-    }
-    case SAMPLEFORMAT_UINT * 100 + 32: {
-      std::uint32_t x;
-      std::memcpy(&x, at, 4);
-      v = x;
+    case SAMPLEFORMAT_UINT * 100 + 32:
+      v = As<std::uint32_t>(at);
       break;
-    }
-    case SAMPLEFORMAT_INT * 100 + 32: {
-      std::int32_t x;
-      std::memcpy(&x, at, 4);
-      v = x;
+    case SAMPLEFORMAT_INT * 100 + 32:
+      v = As<std::int32_t>(at);
       break;
-    }
-    case SAMPLEFORMAT_IEEEFP * 100 + 32: {
-      float x;
-      std::memcpy(&x, at, 4);
-      v = x;
+    case SAMPLEFORMAT_IEEEFP * 100 + 32:
+      v = As<float>(at);
       break;
-    }
-    default: {
-      double x;
-      std::memcpy(&x, at, 8);
-      v = x;
+    default:
+      v = As<double>(at);
       break;
-    }
   }
-  if (hasNoData && (v == noData || (std::isnan(noData) && std::isnan(v))))
+  const bool noHeight = hasNoData && (v == noData || (std::isnan(noData) && std::isnan(v)));
+  // Beyond a float's range (a radar's 1e308) is no height either: NaN, taken as no data.
+  if (noHeight || !(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) {
     return std::numeric_limits<float>::quiet_NaN();
-  // Beyond a float's range (a radar's 1e308) is no height: NaN, taken as no data.
-  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
-    return std::numeric_limits<float>::quiet_NaN();
+  }
   return static_cast<float>(v);
 }
 
