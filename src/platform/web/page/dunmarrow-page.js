@@ -628,6 +628,8 @@
       if (test) queue.length = 0;  // the script is the only input
       const e = test ? test.nextEvent() : queue.shift();
       if (!e) return null;
+      // An event by name ({kind: 'drop', paths}, {kind: 'keep-picture'}) goes as it is.
+      if (e.kind) return e;
       cursor = e.at;
       return e.fields;
     },
