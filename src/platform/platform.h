@@ -237,8 +237,9 @@ class Platform : public PictureLoader {
   // Tells the user why the viewer cannot start, in a message box where a display exists.
   virtual void ShowStartupFault(const std::string& text) = 0;
   // Tells the user something while the flight runs (why a world dropped on the window
-  // cannot be flown). Called by the shell inside the message processing, as a dropped
-  // world's load ends unfit; the program goes on afterwards. On the desktop windows it is
+  // cannot be flown). Called by the shell inside the message processing, as a drop that
+  // names no world is handled or as a dropped world's load ends unfit; the program goes
+  // on afterwards. On the desktop windows it is
   // a message box over the window, and returns once the user has closed it: the frame
   // loop waits meanwhile, and a request to end the program that comes while the box is
   // open (a close request; on Linux SIGTERM, SIGINT or SIGHUP, which also close the box)
