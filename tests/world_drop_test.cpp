@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -459,7 +460,7 @@ TEST(Jobs, SteppedJobsStepAtEachAskAndThreadJobsAreNeverWaitedFor) {
   std::promise<void> letGo;
   std::shared_future<void> gate = letGo.get_future().share();
   std::promise<void> started;
-  auto work = std::make_shared<int>(0);
+  auto work = std::make_shared<std::atomic<int>>(0);
   auto job = std::make_unique<std::unique_ptr<Job>>(StartThreadJob(
       [gate, work, &started](PictureLoader&) {
         started.set_value();
@@ -475,7 +476,7 @@ TEST(Jobs, SteppedJobsStepAtEachAskAndThreadJobsAreNeverWaitedFor) {
   abandoned.wait();
   EXPECT_TRUE(notWaited) << "the abandoned job waited for its step";
   for (int i = 0; i < 1000 && work.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(*work, 1) << "no step after the one under way";
+  EXPECT_EQ(work->load(), 1) << "no step after the one under way";
   EXPECT_EQ(work.use_count(), 1) << "the work went with its thread";
 }
 
