@@ -97,6 +97,9 @@ TEST(KeptPicture, AFailureIsOneLineAndTheFlightGoesOn) {
 // A path with control characters in it goes out as the viewer writes every name: each
 // such byte as \xHH, the whole on one line.
 TEST(KeptPicture, ItsPathIsPrintedOnOneLineWithItsControlCharactersShown) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names no file with a control character";
+#endif
   TemporaryFolder folder("pictures");
   const fs::path odd = folder.path() / "a\nb\x1b[31m";
   fs::create_directory(odd);

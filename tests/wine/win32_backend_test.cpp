@@ -527,9 +527,9 @@ TEST_F(Backend, AJobLoadsPicturesOnAThreadOfItsOwnForTheWindowToTake) {
   const DWORD programThread = GetCurrentThreadId();
   auto loaded = std::make_shared<PictureLoad>();
   auto thread = std::make_shared<DWORD>(0);
-  const std::unique_ptr<Job> job = p.StartJob([=](PictureLoader& pictures) {
+  const std::unique_ptr<Job> job = p.StartJob([loaded, thread, path](PictureLoader& pictures) {
     *thread = GetCurrentThreadId();
-    *loaded = pictures.LoadPicture(pictures.PathInFolder(folder.Dir().string(), "\\skin.jpg"), {});
+    *loaded = pictures.LoadPicture(path, {});
     return false;
   });
   for (int i = 0; i < 500 && !job->Done(); ++i) Sleep(10);
