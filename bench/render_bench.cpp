@@ -180,7 +180,7 @@ void Terrain(benchmark::State& state) {
 }
 BENCHMARK(Terrain)->ArgNames({"fast", "threads"})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
-// A whole pass (steps 1 to 7 of the frame loop) on the start settings with full columns,
+// A whole pass up to and including its frame (BeginPass) on the start settings with full columns,
 // the waves moving.
 void Pass(benchmark::State& state) {
   Loaded* world = World(static_cast<MapKind>(state.range(0)));
@@ -240,8 +240,9 @@ void DecodeOnly(benchmark::State& state) {
   const std::string folder = LoadFolder();
   for (auto _ : state) {
     for (int role = 0; role < 7; ++role) {
-      const DecodeResult r =
-          DecodeJpegFile(HostPathInFolder(folder, PictureFileFor(static_cast<PictureRole>(role)).literal));
+      std::string literal = "\\";
+      literal += PictureFileName(static_cast<PictureRole>(role));
+      const DecodeResult r = DecodeJpegFile(HostPathInFolder(folder, literal.c_str()));
       if (!r.ok) {
         state.SkipWithError("the default pictures are not beside the benchmark");
         return;

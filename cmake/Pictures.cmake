@@ -1,8 +1,8 @@
 # The seven default pictures live in pictures/ at the repository's root. The build
 # copies them into the folder that holds every executable, since the viewer, the replay
-# tool and the tests look for their pictures beside themselves.
-set(DUNMARROW_PICTURE_NAMES
-  interface.jpg altitude.jpg texture.jpg skyn.jpg skyd.jpg banner1.jpg banner2.jpg)
+# tool and the tests look for their pictures beside themselves. Their names are the
+# world's facts (cmake/WorldFacts.cmake sets DUNMARROW_PICTURE_NAMES from src/base/world.h).
+include(${PROJECT_SOURCE_DIR}/cmake/WorldFacts.cmake)
 set(DUNMARROW_PICTURES_DIR ${PROJECT_SOURCE_DIR}/pictures)
 
 set(_copied)

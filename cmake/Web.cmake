@@ -11,7 +11,8 @@ if(DUNMARROW_WEB_SIMD)
   add_compile_options(-msimd128)
 endif()
 
-# Pictures and maps of up to 8192 x 8192 cells: memory grows as the start needs it.
+# Pictures and maps up to the largest the viewer flies (src/base/world.h): memory grows as
+# the start needs it.
 add_link_options(-sALLOW_MEMORY_GROWTH=1)
 
 # dunmarrow_page_program(TARGET): a program for a page in a browser. Asyncify lets it

@@ -47,7 +47,7 @@ mkdir -p "$site"
 cp "$dir/build-simd/bin/dunmarrow-simd.js" "$dir/build-simd/bin/dunmarrow-simd.wasm" "$site/"
 for name in index.html dunmarrow-page.js dunmarrow-loader.js dunmarrow.js dunmarrow.wasm \
   dunmarrow-worlds.js dunmarrow-worldgen-worker.js dunmarrow-worldgen-page.js dunmarrow-worldgen-page.wasm \
-  interface.jpg altitude.jpg texture.jpg skyn.jpg skyd.jpg banner1.jpg banner2.jpg; do
+  dunmarrow-facts.js $(node -p 'require(process.argv[1]).pictureNames.join(" ")' "$dir/build/bin/dunmarrow-facts.json"); do
   cp "$dir/build/bin/$name" "$site/"
 done
 # The generator's fonts, and their licence.

@@ -36,8 +36,8 @@ x86_64-w64-mingw32-strip -o "$stage/dunmarrow-worldgen.exe" "$dir/bin/dunmarrow-
 fonts=/usr/share/fonts/truetype/dejavu
 cp "$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf" "$stage/"
 sed 's/$/\r/' /usr/share/doc/fonts-dejavu-core/copyright >"$stage/DejaVu-FONTS-LICENSE.txt"
-for name in interface altitude texture skyn skyd banner1 banner2; do
-  cp "$root/pictures/$name.jpg" "$stage/"
+for name in $(jq -r '.pictureNames[]' "$dir/bin/dunmarrow-facts.json"); do  # the world's facts
+  cp "$root/pictures/$name" "$stage/"
 done
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' >"$stage/README.txt" <<'TEXT'

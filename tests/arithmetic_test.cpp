@@ -4,12 +4,8 @@
 
 #include <cmath>
 
-#include "fixtures/test_support.h"
-
 namespace dunmarrow {
 namespace {
-
-using testing::TruncMod;
 
 TEST(Arithmetic, RoundHalfEvenSendsExactHalvesToTheEvenNeighbour) {
   struct Case {
@@ -85,7 +81,6 @@ TEST(Arithmetic, DivisionAndRemainderRules) {
   EXPECT_EQ(IntFloor(2.9999), 2);
   EXPECT_EQ(TruncDiv(-7, 2), -3);
   EXPECT_EQ(TruncDiv(INT32_MIN, -1), INT32_MIN);  // wraps instead of trapping
-  EXPECT_EQ(TruncMod(-7, 360), -7);
   EXPECT_EQ(FlooredMod(-7, 360), 353);
   EXPECT_EQ(FlooredMod(-960, 960), 0);
   EXPECT_EQ(FlooredMod(INT32_MIN, 960), 832);

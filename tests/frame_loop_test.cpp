@@ -226,7 +226,7 @@ TEST(FramePass, TheFrameCounterNeverTurnsNegative) {
   EXPECT_EQ(w.form().lngFrame, INT32_MAX);
   const Byte atMax = SeenHeight(w.form(), 0);
   RunPass(w.viewer);
-  // Past the limit the count goes on at 360 + ((2^31) mod 360) = 488: the same remainder
+  // Past the limit the count goes on at 360 + 2^31 % 360 = 488: the same remainder
   // modulo 360 as the true count, so the water keeps its rhythm and the banners stay gone.
   EXPECT_EQ(w.form().lngFrame, 488);
   EXPECT_EQ(atMax, w.form().bytWave[(2147483647 % 360)]);

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "fixtures/files.h"
+#include "fixtures/png_reader.h"
 #include "replay/dumps.h"
 #include "replay/replay_run.h"
 
@@ -59,10 +60,7 @@ std::filesystem::path GoldenFrame(const std::string& flight, std::uint64_t pass)
 
 // A picture: top-down rows of red, green, blue (a frame) or of red, green, blue, alpha (a
 // window image).
-struct Picture {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using Picture = testing::PngPicture;
 
 // A frame dump: a 54-byte header, then the back buffer as bottom-up rows of blue, green, red.
 constexpr std::uint32_t kFrameWidth = 480, kFrameHeight = 360;
@@ -89,19 +87,6 @@ bool WritePng(const std::filesystem::path& path, const Picture& p) {
   return png_image_write_to_file(&image, path.string().c_str(), 0, p.pixels.data(), 0, nullptr) != 0;
 }
 
-// A PNG file's decoded pixels in `format`: PNG_FORMAT_RGB for a frame, PNG_FORMAT_RGBA for
-// a window image, whose pixels the golden results hash rather than the file's bytes, which
-// depend on the encoder. Nothing when the file cannot be read or decoded.
-std::optional<Picture> ReadPng(const std::filesystem::path& path, png_uint_32 format) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return std::nullopt;
-  image.format = format;
-  Picture p{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, p.pixels.data(), 0, nullptr)) return std::nullopt;
-  return p;
-}
-
 // What differs between the expected frame of a pass and the frame drawn: the pictures
 // written beside the dumps, and the first differing pixel in words.
 std::string ExplainFrame(const std::string& flight, std::uint64_t pass, const Picture& actual,
@@ -109,7 +94,7 @@ std::string ExplainFrame(const std::string& flight, std::uint64_t pass, const Pi
   const std::filesystem::path actualPath = out / DumpName("actual-frame", pass, "png");
   const std::filesystem::path expectedPath = out / DumpName("expected-frame", pass, "png");
   WritePng(actualPath, actual);
-  const std::optional<Picture> expected = ReadPng(GoldenFrame(flight, pass), PNG_FORMAT_RGB);
+  const std::optional<Picture> expected = testing::ReadPng(GoldenFrame(flight, pass), testing::PngLayout::Rgb);
   if (!expected)
     return "no expected frame " + GoldenFrame(flight, pass).string() + "; the frame drawn is " + actualPath.string();
   WritePng(expectedPath, *expected);
@@ -182,7 +167,9 @@ TEST(GoldenFlights, FramesStatesAndWindowsMatchTheGoldenResults) {
         const std::vector<std::uint8_t> frame = testing::ReadBytes(out / DumpName("frame", pass, "bmp"));
         ASSERT_EQ(frame.size(), kFrameDumpSize)
             << key << ": the frame dump is missing or not a whole " << kFrameWidth << " x " << kFrameHeight << " frame";
-        const std::optional<Picture> window = ReadPng(out / DumpName("window", pass, "png"), PNG_FORMAT_RGBA);
+        // The window image's pixels, not its file's bytes, which depend on the encoder.
+        const std::optional<Picture> window =
+            testing::ReadPng(out / DumpName("window", pass, "png"), testing::PngLayout::Rgba);
         ASSERT_TRUE(window) << key << ": the window image cannot be read";
         char line[160];
         std::snprintf(line, sizeof line, "%s %llu %016llx %016llx %016llx", flight.name,

@@ -2,7 +2,6 @@
 // theme's PNG files and the Windows icon, pixel for pixel. To make them anew after a
 // change of the drawing: build/bin/dunmarrow-icons icons
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "support/program_icon.h"
 #include "fixtures/files.h"
+#include "fixtures/png_reader.h"
 #include "icon_files.h"
 
 namespace dunmarrow {
@@ -23,14 +23,13 @@ const std::filesystem::path kIcons = std::filesystem::path(DUNMARROW_SOURCE_DIR)
 
 // A PNG's pixels as 0xAARRGGBB values, rows top-down; empty when it cannot be read.
 std::vector<std::uint32_t> DecodePng(const std::uint8_t* data, std::size_t size, int& side) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) return {};
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  side = static_cast<int>(image.width);
-  return pixels;  // blue, green, red, alpha bytes: 0xAARRGGBB on a little-endian machine
+  const auto picture = testing::ReadPng(data, size, testing::PngLayout::Bgra);
+  if (!picture) return {};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(picture->width) * picture->height);
+  // Blue, green, red, alpha bytes: 0xAARRGGBB on a little-endian machine.
+  std::memcpy(pixels.data(), picture->pixels.data(), pixels.size() * sizeof pixels[0]);
+  side = static_cast<int>(picture->width);
+  return pixels;
 }
 
 TEST(Icons, TheThemesFilesAreTheDrawing) {

@@ -210,7 +210,7 @@ TEST(LongRun, TheMeterCountsTheSameAcrossTheClocksWrap) {
 
 // ---- Long flights --------------------------------------------------------------------
 
-// Where one pass of steps 1 to 7 takes a camera, without the rest of the viewer.
+// Where one pass up to its frame (BeginPass) takes a camera, without the rest of the viewer.
 struct Moved {
   Single x, y;
 };
@@ -222,7 +222,7 @@ Moved OnePass(MemoryWorld& w, Single x, Single y) {
 }
 
 TEST(LongFlight, WithinTheBoundEveryStepIsTheUsualSum) {
-  // Step 6's own arithmetic: both sums taken in double from the Single operands, then
+  // The camera's advance, in its own arithmetic: both sums taken in double from the Single operands, then
   // rounded to Single. Cameras on and inside the bound (8192 cells from the origin) keep it.
   MemoryWorld w(16);
   w.form().lngHeading = 172800 + 500;

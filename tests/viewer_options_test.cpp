@@ -1,8 +1,10 @@
 // The viewer's command line and the text of its start-up fault box.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
+#include "fixtures/files.h"
 #include "viewer/fault_text.h"
 #include "viewer/viewer_options.h"
 
@@ -85,12 +87,66 @@ TEST(ViewerCommandLine, HelpListsTheControlsBelowTheOptions) {
   const std::size_t controls = usage.find("\nControls:\n");
   ASSERT_NE(controls, std::string::npos) << usage;
   EXPECT_LT(usage.find("--version"), controls);
+  for (const ViewerControl& control : ViewerControls()) {
+    EXPECT_NE(usage.find("\n  " + control.input + " ", controls), std::string::npos) << control.input;
+  }
   for (const char* control : {"Left, Right", "Up, Down", "Esc", "F12", "Day", "Night", "Spotlight", "Half columns",
                               "Waves", "drag", "gamepad", "Back", "drop a world"}) {
     EXPECT_NE(usage.find(control, controls), std::string::npos) << control;
   }
   std::istringstream lines(usage);
   for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80u) << l;
+}
+
+// `text` as plain words: Markdown's table bars, backticks and emphasis, HTML's tags and
+// its common entities taken away, every run of white space one space.
+std::string PlainWords(const std::string& text) {
+  std::string plain = std::regex_replace(text, std::regex("<[^>]*>"), " ");
+  for (const auto& [entity, character] :
+       {std::pair{"&nbsp;", " "}, std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+        std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}}) {
+    plain = std::regex_replace(plain, std::regex(entity), character);
+  }
+  plain = std::regex_replace(plain, std::regex("[|`*]"), " ");
+  return std::regex_replace(plain, std::regex("\\s+"), " ");
+}
+
+// The controls of --help that `text` leaves out, by their inputs: a control is in a text
+// when its input and its effect stand together in it, in the words --help gives them.
+// For every text that lists the controls for the user: the README's table; the page's
+// help may be held to it the same way.
+std::vector<std::string> ControlsMissingFrom(const std::string& text) {
+  const std::string plain = PlainWords(text);
+  std::vector<std::string> missing;
+  for (const ViewerControl& control : ViewerControls()) {
+    if (plain.find(PlainWords(control.input + " " + control.effect)) == std::string::npos) {
+      missing.push_back(control.input);
+    }
+  }
+  return missing;
+}
+
+#if !defined(_WIN32)  // the sources' folder is a path of the Linux machine that builds
+TEST(ViewerControls, TheReadmeSaysWhatHelpSays) {
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(std::string(DUNMARROW_SOURCE_DIR) + "/README.md");
+  const std::string readme(bytes.begin(), bytes.end());
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ(ControlsMissingFrom(readme), std::vector<std::string>{}) << "the README's table of controls";
+}
+#endif
+
+TEST(ViewerControls, AControlInOtherWordsIsMissing) {
+  std::string table = "| Input | Effect |\n|---|---|\n";
+  for (const ViewerControl& control : ViewerControls()) table += "| " + control.input + " | " + control.effect + " |\n";
+  EXPECT_EQ(ControlsMissingFrom(table), std::vector<std::string>{});
+  const std::string esc = "| Esc | end the flight |";
+  ASSERT_NE(table.find(esc), std::string::npos);
+  std::string quits = table;
+  quits.replace(quits.find(esc), esc.size(), "| Esc | quit |");
+  EXPECT_EQ(ControlsMissingFrom(quits), std::vector<std::string>{"Esc"});
+  // The same words across a page's markup and its lines still count.
+  EXPECT_EQ(ControlsMissingFrom("<dl><dt>Esc</dt>\n  <dd>end\n  the <em>flight</em></dd></dl>").size(),
+            ViewerControls().size() - 1);
 }
 
 TEST(ViewerCommandLine, RefusesWhatItDoesNotTake) {

@@ -1,6 +1,10 @@
 // The water cells, their phases, the wave table and the per-pass step.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
+#include <map>
+
 #include "assets/water.h"
 #include "fixtures/memory_world.h"
 
@@ -34,12 +38,13 @@ TEST(Water, PhasesFollowTheCellIndex) {
                        {256, 511, 0},
                        {256, 1000, 1},
                        {256, 65535, 178},
+                       // On a 1024 map a row holds two blocks of 512 cells: row 3's
+                       // right half is block 7, its left half block 6.
                        {1024, 3 * 1024 + 600, 2},
-                       {1024, 3 * 1024 + 100, 2}}) {
+                       {1024, 3 * 1024 + 100, 2},
+                       {1024, 1024 * 1024 - 1, 719}}) {
     EXPECT_EQ(WaterPhase(c.index, c.mapSize), c.phase) << c.mapSize << " " << c.index;
   }
-  // On a 1024 map i \ 512 is 2y, plus 1 in the right half of the row.
-  EXPECT_EQ(WaterPhase(3 * 1024 + 600, 1024), (360 * 7) / 1024);
 }
 
 TEST(Water, TheStepAnimatesOnlyTheCellsThatWereWater) {
@@ -60,7 +65,7 @@ TEST(Water, TheStepAnimatesOnlyTheCellsThatWereWater) {
                        {20, 10},
                        {359, 6},
                        {360, 10},
-                       {2147483647, w.form().bytWave[2147483647 % 360]}}) {
+                       {2147483647, 18}}) {  // 2147483647 leaves 127 over whole turns of 360
     w.form().lngFrame = c.frame;
     WaterStep(w.form());
     EXPECT_EQ(SeenHeight(w.form(), 3), c.height) << "frame " << c.frame;
@@ -82,24 +87,37 @@ TEST(Water, EveryWaterCellStandsAtTheWaveOfItsOwnPhase) {
   // A 1024 map that is all water: phases from 0 to 719, with blocks of 512 cells sharing
   // one, seen over frames on both sides of a turn of the table and while frozen.
   MemoryWorld w(1024, 0);
-  const std::vector<std::size_t> cells = {0, 511, 512, 1023, 1024 * 300 + 17, 1024 * 511 + 600, 1024 * 1024 - 1};
-  ASSERT_EQ(WaterPhase(1024 * 1024 - 1, 1024), 719);
-  for (std::size_t i : cells)
-    EXPECT_EQ(SeenHeight(w.form(), i), 0) << "the picture's 0 before the first step, cell " << i;
-  for (const Long frame : {1, 7, 359, 360, 361, 1000, 2147483647}) {
-    w.form().lngFrame = frame;
+  struct Cell {
+    std::size_t index;
+    Long phase;
+  };
+  const Cell cells[] = {
+      {0, 0}, {511, 0}, {512, 0}, {1023, 0}, {1024 * 300 + 17, 210}, {1024 * 511 + 600, 359}, {1024 * 1024 - 1, 719}};
+  const Long frames[] = {1, 7, 359, 360, 361, 1000, 2147483647};
+  // The height the cells of each phase stand at in each of those frames: the wave table's
+  // entry (phase + frame) % 360.
+  const std::map<Long, std::array<Byte, std::size(frames)>> heights = {
+      {0, {13, 18, 6, 10, 13, 10, 18}},
+      {210, {6, 1, 13, 9, 6, 9, 1}},
+      {359, {10, 19, 4, 6, 10, 6, 19}},
+      {719, {10, 19, 4, 6, 10, 6, 19}},
+  };
+  for (const Cell& c : cells) {
+    ASSERT_EQ(WaterPhase(static_cast<Long>(c.index), 1024), c.phase) << "cell " << c.index;
+    EXPECT_EQ(SeenHeight(w.form(), c.index), 0) << "the picture's 0 before the first step, cell " << c.index;
+  }
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    w.form().lngFrame = frames[f];
     WaterStep(w.form());
-    for (std::size_t i : cells) {
-      const std::int64_t slot = (static_cast<std::int64_t>(WaterPhase(static_cast<Long>(i), 1024)) + frame) % 360;
-      ASSERT_EQ(SeenHeight(w.form(), i), w.form().bytWave[static_cast<std::size_t>(slot)])
-          << "cell " << i << " frame " << frame;
+    for (const Cell& c : cells) {
+      ASSERT_EQ(SeenHeight(w.form(), c.index), heights.at(c.phase)[f]) << "cell " << c.index << " frame " << frames[f];
     }
   }
-  const Byte frozen = SeenHeight(w.form(), cells[4]);
+  const Byte frozen = SeenHeight(w.form(), cells[4].index);
   w.form().blnWaves = false;
   w.form().lngFrame = 5;
   WaterStep(w.form());
-  EXPECT_EQ(SeenHeight(w.form(), cells[4]), frozen);
+  EXPECT_EQ(SeenHeight(w.form(), cells[4].index), frozen);
 }
 
 TEST(Water, AMapWithoutWaterHasAnEmptyListAndTheTrailingEntryIsNeverWater) {

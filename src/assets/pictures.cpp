@@ -2,28 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "assets/water.h"
 
 namespace dunmarrow {
 namespace {
-
-constexpr std::array<PictureFile, 7> kFiles{{
-    {PictureRole::Skin, "\\interface.jpg", "skin"},
-    {PictureRole::HeightMap, "\\altitude.jpg", "height map"},
-    {PictureRole::ColourMap, "\\texture.jpg", "colour map"},
-    {PictureRole::NightSky, "\\skyn.jpg", "night sky"},
-    {PictureRole::DaySky, "\\skyd.jpg", "day sky"},
-    {PictureRole::Banner1, "\\banner1.jpg", "first banner"},
-    {PictureRole::Banner2, "\\banner2.jpg", "second banner"},
-}};
-
-constexpr std::int32_t kSkyMinWidth = 960;
-constexpr std::int32_t kSkyMinHeight = 300;
-constexpr std::int32_t kBannerWidth = 360;
-constexpr std::int32_t kBannerMinRows = 58;
-
-bool IsPowerOfTwo(std::int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 std::string Sized(const char* what, std::int32_t w, std::int32_t h, const char* rule) {
   char text[256];
@@ -60,19 +44,17 @@ std::optional<StartupFault> LoadChecked(PictureLoader& platform, const PictureFo
 
 }  // namespace
 
-const PictureFile& PictureFileFor(PictureRole role) { return kFiles[static_cast<std::size_t>(role)]; }
+const WorldPicture& PictureFileFor(PictureRole role) { return WorldPictureFor(role); }
 
-std::span<const PictureFile> PictureFiles() { return kFiles; }
-
-std::string PictureFileName(PictureRole role) { return PictureFileFor(role).literal + 1; }
+std::string PictureFileName(PictureRole role) { return WorldPictureFor(role).name; }
 
 std::string PicturePath(Platform& platform, PictureRole role) {
-  return platform.PathInFolder(platform.AppPath(), PictureFileFor(role).literal);
+  return PictureFolder::Standard(platform.AppPath()).Path(platform, role);
 }
 
 PictureFolder PictureFolder::Standard(const std::string& folder) {
   PictureFolder pictures{folder, {}};
-  for (const PictureFile& file : kFiles) pictures.names[static_cast<std::size_t>(file.role)] = file.literal + 1;
+  for (const WorldPicture& file : kWorldPictures) pictures.names[static_cast<std::size_t>(file.role)] = file.name;
   return pictures;
 }
 
@@ -82,33 +64,38 @@ std::string PictureFolder::Path(PictureLoader& loader, PictureRole role) const {
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
                                             std::int32_t mapSize) {
-  switch (role) {
-    case PictureRole::Skin:
-      return std::nullopt;  // any size: drawn unscaled at (0, 0) over black
-    case PictureRole::HeightMap:
-      if (width != height || !IsPowerOfTwo(width) || width < 4) {
-        return Sized("height map", width, height, "it must be square with a power-of-two side of at least 4");
+  const WorldPicture& picture = WorldPictureFor(role);
+  char rule[128];
+  switch (picture.size) {
+    case SizeRule::Any:
+      return std::nullopt;  // drawn unscaled at (0, 0) over black
+    case SizeRule::SquareMap:
+      if (width != height || !IsPowerOfTwo(width) || width < kMinMapSide) {
+        std::snprintf(rule, sizeof rule, "it must be square with a power-of-two side of at least %d", kMinMapSide);
+        return Sized(picture.description, width, height, rule);
       }
-      if (width > kMaxMapSide) return Sized("height map", width, height, "its side may be at most 8192");
+      if (width > kMaxMapSide) {
+        std::snprintf(rule, sizeof rule, "its side may be at most %d", kMaxMapSide);
+        return Sized(picture.description, width, height, rule);
+      }
       return std::nullopt;
-    case PictureRole::ColourMap:
+    case SizeRule::SameAsMap:
       if (width != mapSize || height != mapSize) {
-        char rule[96];
         std::snprintf(rule, sizeof rule, "it must be the same size as the height map, %d x %d", mapSize, mapSize);
-        return Sized("colour map", width, height, rule);
+        return Sized(picture.description, width, height, rule);
       }
       return std::nullopt;
-    case PictureRole::NightSky:
-    case PictureRole::DaySky:
-      if (width < kSkyMinWidth || height < kSkyMinHeight) {
-        return Sized(PictureFileFor(role).description, width, height, "it must be at least 960 x 300");
+    case SizeRule::AtLeast:
+      if (width < picture.width || height < picture.height) {
+        std::snprintf(rule, sizeof rule, "it must be at least %d x %d", picture.width, picture.height);
+        return Sized(picture.description, width, height, rule);
       }
       return std::nullopt;
-    case PictureRole::Banner1:
-    case PictureRole::Banner2:
-      if (width != kBannerWidth || height < kBannerMinRows) {
-        return Sized(PictureFileFor(role).description, width, height,
-                     "it must be 360 pixels wide and at least 58 rows high");
+    case SizeRule::WidthAtLeast:
+      if (width != picture.width || height < picture.height) {
+        std::snprintf(rule, sizeof rule, "it must be %d pixels wide and at least %d rows high", picture.width,
+                      picture.height);
+        return Sized(picture.description, width, height, rule);
       }
       return std::nullopt;
   }
@@ -116,25 +103,24 @@ std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width
 }
 
 PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize) {
+  const WorldPicture& picture = WorldPictureFor(role);
   PictureLimits limits;
-  switch (role) {
-    case PictureRole::Skin:
+  switch (picture.size) {
+    case SizeRule::Any:
       break;
-    case PictureRole::HeightMap:
-      limits = PictureLimits{4, kMaxMapSide, 4, kMaxMapSide};
+    case SizeRule::SquareMap:
+      limits = PictureLimits{kMinMapSide, kMaxMapSide, kMinMapSide, kMaxMapSide};
       break;
-    case PictureRole::ColourMap:
+    case SizeRule::SameAsMap:
       limits = PictureLimits{mapSize, mapSize, mapSize, mapSize};
       break;
-    case PictureRole::NightSky:
-    case PictureRole::DaySky:
-      limits.minWidth = kSkyMinWidth;
-      limits.minHeight = kSkyMinHeight;
+    case SizeRule::AtLeast:
+      limits.minWidth = picture.width;
+      limits.minHeight = picture.height;
       break;
-    case PictureRole::Banner1:
-    case PictureRole::Banner2:
-      limits.minWidth = limits.maxWidth = kBannerWidth;
-      limits.minHeight = kBannerMinRows;
+    case SizeRule::WidthAtLeast:
+      limits.minWidth = limits.maxWidth = picture.width;
+      limits.minHeight = picture.height;
       break;
   }
   return limits;
@@ -271,12 +257,12 @@ void WorldPictures::Fault(StartupFault fault) {
 
 bool WorldPictures::Step(PictureLoader& loader) {
   loader_ = &loader;
-  if (next_ < kFiles.size()) {
-    LoadNext(loader, kFiles[next_++].role);
-    if (told_ == FaultsTold::First && !faults_.empty()) next_ = kFiles.size() + 1;
-    return next_ <= kFiles.size();
+  if (next_ < kPictureCount) {
+    LoadNext(loader, kWorldPictures[next_++].role);
+    if (told_ == FaultsTold::First && !faults_.empty()) next_ = kPictureCount + 1;
+    return next_ <= kPictureCount;
   }
-  if (next_ == kFiles.size()) {
+  if (next_ == kPictureCount) {
     ++next_;
     if (faults_.empty()) CollectWaterCells(form_);
   }

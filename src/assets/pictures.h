@@ -1,13 +1,14 @@
 // The pictures read at start, from the folder that holds the executable, and what the
-// viewer makes of them.
+// viewer makes of them. Their names and the sizes each may have are the world's facts
+// (base/world.h):
 //
-//   "\interface.jpg"  the window's skin (window background)
-//   "\altitude.jpg"   height map   -> bytHeight, lngMapSize
-//   "\texture.jpg"    colour map   -> bytColour
-//   "\skyn.jpg"       night sky    -> hdcSkyNight (the sky lives on only in its context)
-//   "\skyd.jpg"       day sky      -> hdcSkyDay
-//   "\banner1.jpg"    first banner -> bytBanner1
-//   "\banner2.jpg"    second banner-> bytBanner2
+//   the skin          the window's background
+//   the height map    -> bytHeight, lngMapSize
+//   the colour map    -> bytColour
+//   the night sky     -> hdcSkyNight (the sky lives on only in its context)
+//   the day sky       -> hdcSkyDay
+//   the first banner  -> bytBanner1
+//   the second banner -> bytBanner2
 //
 // Each picture is checked before it is used, so that nothing ever reads outside an array
 // because of a picture's size. A picture that cannot serve keeps the world from flying:
@@ -17,52 +18,37 @@
 
 #include <array>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "base/frm_terrain.h"
+#include "base/world.h"
 #include "platform/platform.h"
 
 namespace dunmarrow {
 
-enum class PictureRole { Skin, HeightMap, ColourMap, NightSky, DaySky, Banner1, Banner2 };
+// The facts of a role's picture (base/world.h): its file's name, its description, its sizes.
+const WorldPicture& PictureFileFor(PictureRole role);
 
-struct PictureFile {
-  PictureRole role;
-  const char* literal;      // appended to the folder: "\altitude.jpg"
-  const char* description;  // "height map"
-};
-
-const PictureFile& PictureFileFor(PictureRole role);
-
-// The seven, in the order Load reads them.
-std::span<const PictureFile> PictureFiles();
-
-// The file's name without the leading separator: "altitude.jpg".
+// The file's name: "altitude.jpg".
 std::string PictureFileName(PictureRole role);
 
-// The picture's path in the platform's folder (AppPath): the folder followed directly by
-// the picture's literal, whose leading backslash becomes the platform's own separator
-// (Platform::PathInFolder).
+// The picture's path in the platform's folder (AppPath): the folder, the platform's
+// separator, the picture's name (Platform::PathInFolder).
 std::string PicturePath(Platform& platform, PictureRole role);
 
 // Where the seven pictures are read from: a folder, and each picture's file name in it,
-// by PictureRole. At start the names are the literals' own ("altitude.jpg"); a world
+// by PictureRole. At start the names are the world's own ("altitude.jpg"); a world
 // dropped on the window keeps the names as its files spell them ("Altitude.JPG").
 struct PictureFolder {
   std::string folder;  // without a trailing separator
-  std::array<std::string, 7> names;
-  // The folder with the literals' names.
+  std::array<std::string, kPictureCount> names;
+  // The folder with the world's own names.
   static PictureFolder Standard(const std::string& folder);
   // The path of a role's picture: the folder, the platform's separator, the name
   // (PictureLoader::PathInFolder).
   std::string Path(PictureLoader& loader, PictureRole role) const;
 };
-
-// The largest map side the viewer accepts: a 8192 x 8192 map already takes 256 MiB for
-// its colours and heights together.
-inline constexpr std::int32_t kMaxMapSide = 8192;
 
 // Whether a picture of this size can serve its role; the fault in words when not.
 // `mapSize` is the height map's side (needed for the colour map).

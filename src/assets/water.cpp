@@ -6,8 +6,8 @@
 namespace dunmarrow {
 
 Long WaterPhase(Long cellIndex, Long mapSize) {
-  // i \ 512 is a division by the fixed number 512, not by the map side; the quotient and
-  // the product are taken in double precision and rounded down.
+  // TruncDiv(i, 512) divides by the fixed number 512, not by the map side; the quotient
+  // and the product are taken in double precision and rounded down.
   const double perRow = 360.0 / static_cast<double>(mapSize);
   return static_cast<Long>(IntFloor(perRow * static_cast<double>(TruncDiv(cellIndex, 512))));
 }
@@ -48,7 +48,7 @@ void WaterStep(frmTerrain& form) {
   if (!form.blnWaves || form.bytWave.size() < static_cast<std::size_t>(kWaterSlots)) return;
   form.bytWaterNow.resize(static_cast<std::size_t>(kWaterSlots));
   // The sum is taken in 64 bits and reduced by a floored remainder, so it stays in 0..359
-  // for every frame number and slot. A phase p and its slot p mod 360 give the same entry.
+  // for every frame number and slot. A phase p and its slot p % 360 give the same entry.
   for (Long s = 0; s < kWaterSlots; ++s) {
     const Long entry = FlooredMod(static_cast<std::int64_t>(s) + form.lngFrame, kWaterSlots);
     form.bytWaterNow[static_cast<std::size_t>(s)] = form.bytWave[static_cast<std::size_t>(entry)];

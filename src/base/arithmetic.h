@@ -1,10 +1,12 @@
 // The program's arithmetic rules, one helper per rule.
 //
-//   RoundHalfEven  conversion of a computed value to a whole number: nearest, an exact half
-//                  going to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2, -0.5 -> 0).
-//   IntFloor       Int: rounds down, toward minus infinity (Int(-0.5) = -1).
-//   TruncDiv       whole-number division, truncating toward zero (-7 \ 2 = -3).
-//   FlooredMod     remainder in 0 .. m-1 whatever the dividend's sign (-7 -> 353 for m = 360).
+//   RoundHalfEven  a computed value made a whole number: the nearest, an exact half going
+//                  to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2, -0.5 -> 0).
+//   IntFloor       rounds down, toward minus infinity: IntFloor(-0.5) == -1, as std::floor.
+//   TruncDiv       whole-number division, truncating toward zero: TruncDiv(-7, 2) == -3,
+//                  as C++'s own a / b, but TruncDiv(INT32_MIN, -1) wraps to INT32_MIN.
+//   FlooredMod     the remainder in 0 .. m - 1 whatever the dividend's sign:
+//                  FlooredMod(-7, 360) == 353, where C++'s -7 % 360 is -7.
 //   ClockElapsed   milliseconds from one clock reading to a later one, modulo 2^32, so the
 //                  wrap of the clock from 2^32 - 1 to 0 changes nothing.
 //

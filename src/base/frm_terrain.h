@@ -3,7 +3,7 @@
 // directly by name; there are no accessors.
 //
 // Every field is zero (empty arrays, null handles, off flags) until the Load event sets it
-// (shell/lifecycle.h gives the order of the Load steps). Arrays are made once, in Load,
+// (shell/lifecycle.h gives the order in which Load sets them). Arrays are made once, in Load,
 // keep their size for the whole run and are owned by the record until the program ends.
 //
 // Coordinates: map positions are in cells; a map cell (x, y) has index y * lngMapSize + x,
@@ -27,58 +27,73 @@ struct WaterCell {
 };
 
 struct frmTerrain {
-  // --- window drag (shell/mouse_areas.h) ---------------------------------------------
-  Point ptDrag;          //  1 cursor position, screen pixels, when the last drag began; (0, 0) until then
-  Long lngDragLeft = 0;  //  2 window left edge, screen pixels, when the last drag began
-  Long lngDragTop = 0;   //  3 window top edge, screen pixels, when the last drag began
+  // --- The window drag (shell/mouse_areas.h) ---------------------------------------
+  // Where the last drag began, in screen pixels: (0, 0) until the first drag.
+  Point ptDrag;          // the cursor
+  Long lngDragLeft = 0;  // the window's left edge
+  Long lngDragTop = 0;   // the window's top edge
 
-  // --- back buffer (render/back_buffer.h) ---------------------------------------------
-  BitmapInfo bmiBuffer{};         //  4 480 x 360, 24 bits, bottom-up; read for the view's size everywhere
-  Hdc hdcBuffer{};                //  5 memory device context holding the back buffer; state saved before selection
-  Hbitmap hbmBuffer{};            //  6 the back buffer bitmap (a device-independent section)
-  Byte* lngBufferBits = nullptr;  //  7 address of the back buffer's pixels, rows of 1440 bytes, bottom row first
+  // --- The back buffer (render/back_buffer.h) ----------------------------------------
+  // 480 x 360 pixels of 24 bits, bottom row first: the frame is drawn here and then shown
+  // in the window. Its description gives the view's size to everyone who needs it.
+  BitmapInfo bmiBuffer{};
+  Hdc hdcBuffer{};                // the memory device context that holds it; its state is saved before
+  Hbitmap hbmBuffer{};            // the bitmap itself, a device-independent section
+  Byte* lngBufferBits = nullptr;  // its pixels: rows of 1440 bytes, bottom row first
 
-  // --- pictures (assets/pictures.h) ---------------------------------------------------
-  Hdc hdcSkyNight{};            //  8 memory device context holding the night sky; state saved before selection
-  Hdc hdcSkyDay{};              //  9 memory device context holding the day sky; state saved before selection
-  std::vector<Byte> bytColour;  // 10 colour map: blue, green, red of cell i at 3i..3i+2; one trailing 0
-  std::vector<Byte> bytHeight;  // 11 height of cell i, 0..255, 0 = water; one trailing 0. Read-only after
-                                //    Load: a water cell's height of the moment is its wave (assets/water.h)
+  // --- The pictures (assets/pictures.h) ------------------------------------------------
+  // The skies live on only inside their memory device contexts (each context's state is
+  // saved before the sky is selected into it); the maps are copied into arrays, each
+  // with one trailing 0 entry after the last cell.
+  Hdc hdcSkyNight{};
+  Hdc hdcSkyDay{};
+  std::vector<Byte> bytColour;  // the colour map: blue, green, red of cell i at 3 * i, 3 * i + 1, 3 * i + 2
+  std::vector<Byte> bytHeight;  // the height of cell i, 0 to 255, 0 for water. Read-only after Load: a
+                                // water cell's height of the moment is its wave (assets/water.h)
 
-  // --- water (assets/water.h) ---------------------------------------------------------
-  std::vector<WaterCell> udtWater;    // 12 the water cells in ascending order of lngIndex; may be empty
-  std::vector<Byte> bytWave;          // 13 wave heights 0..20 by phase, indices 0..360
-  std::vector<Integer> intWaterSlot;  // 13a per block of 512 cells (index \ 512): the phase of its cells mod 360;
-                                      //     made with udtWater, one entry more than the blocks of bytHeight
-  std::vector<Byte> bytWaterNow;      // 13b 360 heights: every water cell whose phase is s mod 360 stands at
-                                      //     entry s; all 0 until the first water step, which rewrites them
+  // --- The water (assets/water.h) ------------------------------------------------------
+  std::vector<WaterCell> udtWater;  // the water cells in ascending order of lngIndex; may be empty
+  std::vector<Byte> bytWave;        // the wave table: 361 heights, 0 to 20, indexed by phase 0 to 360
+  // The phase slot of each block of 512 cells, the block of cell n being n / 512 (whole
+  // numbers): the phase its cells share, modulo 360. Made with udtWater, with one entry
+  // more than bytHeight has blocks.
+  std::vector<Integer> intWaterSlot;
+  // 360 heights: every water cell whose phase modulo 360 is s stands at entry s. All 0
+  // until the first water step, which rewrites them.
+  std::vector<Byte> bytWaterNow;
 
-  // --- half columns (render/half_columns.h) -------------------------------------------
-  std::vector<Byte> bytAverage;  // 14 rounded means: entry a * 256 + b is the mean of a and b
+  // --- Half columns (render/half_columns.h) --------------------------------------------
+  std::vector<Byte> bytAverage;  // rounded means: entry a * 256 + b is the mean of a and b
 
-  // --- camera and steering (shell/frame_loop.h) ---------------------------------------
-  Long lngMapSize = 0;  // 15 side of the square map in cells (width of the height map), power of two
-  Long lngHeading = 0;  // 16 heading, 1/360 radian; 172800 after Load; +-9 per pass while turning;
-                        //    moved back by 825,413,760 at the Long limits
-  Single sngSpeed = 0;  // 17 map cells per pass; 1 after Load; one of 19 values from 0.199999928 to 2.00000024
-  Single sngCamX = 0;   // 18 camera x in cells; lngMapSize / 1.1 after Load. Not wrapped, but moved
-                        //    back by whole map sides once farther than 8192 cells from the origin
-  Single sngCamY = 0;   // 19 camera y in cells; lngMapSize / 2 after Load; moved back like sngCamX
+  // --- The camera and the steering (shell/frame_loop.h) --------------------------------
+  Long lngMapSize = 0;  // the side of the square map in cells (the height map's width), a power of two
+  // The heading in units of 1/360 radian: 172800 after Load; turned by kTurnStep a pass
+  // while an arrow is held, and moved back by 825,413,760 at the limits of a Long.
+  Long lngHeading = 0;
+  // Map cells a pass: 1 after Load; one of 19 values from 0.199999928 to 2.00000024.
+  Single sngSpeed = 0;
+  // The camera, in map cells: lngMapSize / 1.1 and lngMapSize / 2 after Load. Not
+  // wrapped, but moved back by whole map sides once farther than 8192 cells from the
+  // origin (shell/frame_loop.h).
+  Single sngCamX = 0;
+  Single sngCamY = 0;
 
-  // --- banners (render/banner.h) ------------------------------------------------------
-  std::vector<Byte> bytBanner1;  // 20 pixels of the first banner, rows of 1080 bytes, bottom row first; one trailing 0
-  std::vector<Byte> bytBanner2;  // 21 pixels of the second banner, same layout
+  // --- The banners (render/banner.h) ---------------------------------------------------
+  // Each banner's pixels: rows of 1080 bytes (360 pixels), bottom row first, and one
+  // trailing 0 entry.
+  std::vector<Byte> bytBanner1;
+  std::vector<Byte> bytBanner2;
 
-  // --- frame count and meter (instruments/fps_meter.h) --------------------------------
-  Long lngFrame = 0;                // 22 passes of the frame loop begun so far; the first frame drawn sees 1
-  Long lngFps = 0;                  // 23 passes counted in the last meter window; 0 until the first update
-  std::vector<Byte> bytFpsHistory;  // 24 the last 28 meter samples (one per bar), oldest at index 0
+  // --- The frame count and the meter (instruments/fps_meter.h) -------------------------
+  Long lngFrame = 0;                // the passes of the frame loop begun so far; the first frame drawn sees 1
+  Long lngFps = 0;                  // the passes counted in the last meter window; 0 until the first update
+  std::vector<Byte> bytFpsHistory;  // the last 28 meter samples, one per bar, the oldest at index 0
 
-  // --- options (instruments/option_buttons.h) -----------------------------------------
-  bool blnNight = false;        // 25 night sky and night shading; off after Load
-  bool blnSpotlight = false;    // 26 spotlight variant of the night shading; off after Load
-  bool blnWaves = false;        // 27 animated water; on after Load
-  bool blnHalfColumns = false;  // 28 cast every second column and fill the others by means; on after Load
+  // --- The options (instruments/option_buttons.h) --------------------------------------
+  bool blnNight = false;        // the night sky and the night shading; off after Load
+  bool blnSpotlight = false;    // the spotlight kind of the night shading; off after Load
+  bool blnWaves = false;        // the water's animation; on after Load
+  bool blnHalfColumns = false;  // cast every second column and fill the others by means; on after Load
 };
 
 // The lighting mode: the pair (blnNight, blnSpotlight) seen as one of three states. The

@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kMeterWindowMs = 1000;
 using MeterLineList = std::array<WindowLine, 2 * static_cast<std::size_t>(kMeterBars)>;
 MeterLineList MeterLines(const frmTerrain& form);
 
-// Step 4 of a pass. Updates on the first pass and on every pass that begins more than
+// The meter step of each pass, after the counts. Updates on the first pass and on every pass that begins more than
 // 1000 ms after the last update (elapsed time modulo 2^32): lngFps takes the count, the
 // history shifts one place toward index 0, the newest sample (the count's low 8 bits)
 // goes to index 27, the graph is drawn, and the count starts again.

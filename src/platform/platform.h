@@ -290,8 +290,8 @@ class Platform : public PictureLoader {
   // what the system shows of the window is brought up to date (the meter's lines drawn
   // since the last round are put on the screen), and every message that concerns the
   // program becomes an event waiting for PollEvent. Returns once no message is waiting;
-  // never sleeps. Called by the shell's message round (DoEvents: the frame loop's wait,
-  // step 9, at least once per pass), each time right before the PollEvent calls that
+  // never sleeps. Called by the shell's message round (DoEvents: in the frame loop's wait,
+  // at least once per pass), each time right before the PollEvent calls that
   // hand the round's events out. Calls nothing back: the events are handled by the
   // shell afterwards, one by one, in the order the messages came.
   virtual void ProcessMessages() = 0;
@@ -311,8 +311,8 @@ class Platform : public PictureLoader {
   // already waiting. Handles no message and changes nothing the program sees: the caller
   // processes the messages next (ProcessMessages). It may return early (a signal, a
   // message the system handles itself) and returns no later than the timeout plus the
-  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
-  // between two rounds of message processing), never with a timeout above 20 ms.
+  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (between
+  // two rounds of message processing), never with a timeout above 20 ms.
   virtual void WaitForEvents(std::uint32_t timeoutMs) = 0;
 };
 

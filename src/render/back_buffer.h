@@ -44,7 +44,7 @@ constexpr std::size_t PixelIndex(Long width, Long c, Long r) {
 // The per-frame record of how many rows the caster drew in each column.
 using ColumnTops = std::span<Byte, static_cast<std::size_t>(kViewWidth)>;
 
-// Load step 4: fills bmiBuffer, creates hdcBuffer and saves its state, creates hbmBuffer
+// In Load, after the window's skin: fills bmiBuffer, creates hdcBuffer and saves its state, creates hbmBuffer
 // (which sets lngBufferBits) and selects it into hdcBuffer. False when the platform could
 // not make it.
 bool CreateBackBuffer(frmTerrain& form, Platform& platform);

@@ -3,15 +3,17 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "base/world.h"
 #include "render/back_buffer.h"
 
 namespace dunmarrow {
 namespace {
+// The band's place in the view; its rows and columns are the banner's (base/world.h).
 constexpr Long kBandFirstRow = 160;
-constexpr Long kBandRows = 58;
+constexpr Long kBandRows = kBannerHeight;
 constexpr Long kBandFirstColumn = 60;
-constexpr Long kBandColumns = 359;
-constexpr Long kBannerRowBytes = 1080;
+constexpr Long kBandColumns = kBannerShownWidth;
+constexpr Long kBannerRowBytes = RowBytes(kBannerWidth);
 }  // namespace
 
 Single BannerWeight(Long frame) { return static_cast<Single>(std::fabs(std::sin(frame * kDegree))); }

@@ -10,8 +10,8 @@
 
 namespace dunmarrow {
 
-// Load step: bytAverage(a, b) = a / 2 + b / 2 rounded half to even, for a, b in 0..255,
-// stored flat at a * 256 + b. Symmetric; (0, 1) -> 0, (1, 2) -> 2, (0, 255) -> 128.
+// In Load: bytAverage[a * 256 + b] = RoundHalfEven(a / 2.0 + b / 2.0), for a and b from
+// 0 to 255. Symmetric; (0, 1) -> 0, (1, 2) -> 2, (0, 255) -> 128.
 inline constexpr std::size_t kMeanTableSize = 256 * 256;
 void BuildMeanTable(frmTerrain& form);
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "base/frm_terrain.h"
+#include "base/world.h"
 #include "platform/platform.h"
 
 namespace dunmarrow {
 
-inline constexpr Long kSkyPeriod = 960;
-inline constexpr Long kSkyRows = 300;
+inline constexpr Long kSkyPeriod = kSkyWidth;  // a sky's least width (base/world.h)
+inline constexpr Long kSkyRows = kSkyHeight;
 
 // The panorama column shown at the buffer's left edge: the heading reduced to 0..959 by a
 // floored remainder, so the sky keeps scrolling seamlessly through negative headings.

@@ -12,7 +12,7 @@
 //   4. If the cell rises strictly above the current row's line of sight, it colours that
 //      row and every further row whose line of sight it still reaches (equal counts).
 //      Rows are filled strictly upward, so each pixel is written at most once, and
-//      bytColumnTop(g) records how many rows the column holds so far.
+//      bytColumnTop[g] records how many rows the column holds so far.
 //   5. Rows the terrain never reaches keep the sky.
 // In night and spotlight lighting (LightingOf) each hit's colour is darkened and hazed by
 // its distance; with the spotlight the darkening fades toward the middle column.

@@ -2,8 +2,8 @@
 // simulated clock and scripted input, writing dumps of chosen passes.
 //
 // Each pass P is the viewer's own pass (RunPass, shell/frame_loop.h): the clock reads
-// clockStart + (P - 1) * passMs (modulo 2^32) at its top; steps 1 to 7 run; then, after
-// the frame, the dumps of P are written and the script's input for P is set up: the keys
+// clockStart + (P - 1) * passMs (modulo 2^32) at its top; the pass runs up to and
+// including its frame (BeginPass); then, the dumps of P are written and the script's input for P is set up: the keys
 // it holds for the key test, its clicks (in line order) and a close request for the
 // messages. The wait reads the clock 21 ms after the top of the pass, so it processes
 // the messages exactly once; then the clock moves on to the next pass.

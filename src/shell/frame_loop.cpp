@@ -14,10 +14,6 @@
 namespace dunmarrow {
 
 namespace {
-constexpr Long kTurnStep = 9;
-constexpr double kSpeedStep = 0.1;
-constexpr Single kTopSpeedGuard = 2.0f;
-constexpr Single kLowSpeedGuard = 0.2f;  // the single-precision 0.200000003
 
 // The frame counter never becomes negative: past the largest Long it continues at the
 // smallest number above the banner's frames that keeps its remainder modulo 360, so the

@@ -1,21 +1,22 @@
 // Start and end of the viewer.
 //
-// Start: the Load event builds the whole state in two halves.
+// Start: the Load event builds the whole state in two halves (the pictures' files are
+// named in base/world.h).
 //   The pictures (WorldPictures, assets/pictures.h), in this order:
-//    1. the skin "\interface.jpg", held for the window
-//    2. the height map "\altitude.jpg" -> bytHeight, lngMapSize
-//    3. the colour map "\texture.jpg" -> bytColour
-//    4. the night sky "\skyn.jpg" and the day sky "\skyd.jpg", held for their contexts
-//    5. the banners "\banner1.jpg" -> bytBanner1, "\banner2.jpg" -> bytBanner2
-//    6. the water cells -> udtWater
-//   The world taken by the window (TakeWorld):
-//    7. the back buffer: bmiBuffer, hdcBuffer (state saved), hbmBuffer selected into it
-//    8. the window: its caption, 500 x 420, the lamps' layout colours, its rounded shape,
-//       the skin as its background
-//    9. the skies: hdcSkyNight and hdcSkyDay (state saved), each holding its picture
-//   10. the wave table -> bytWave, the mean table -> bytAverage, bytFpsHistory (28 zeros)
-//   11. the initial values: lngHeading 172800, sngSpeed 1, blnNight off, blnSpotlight off,
-//       blnWaves on, blnHalfColumns on, sngCamX = lngMapSize / 1.1, sngCamY = lngMapSize / 2
+//   - the skin, held for the window
+//   - the height map -> bytHeight, lngMapSize
+//   - the colour map -> bytColour
+//   - the night sky and the day sky, held for their device contexts
+//   - the banners -> bytBanner1, bytBanner2
+//   - the water cells -> udtWater
+//   The world taken by the window (TakeWorld), in this order:
+//   - the back buffer: bmiBuffer, hdcBuffer (state saved), hbmBuffer selected into it
+//   - the window: its caption, 500 x 420, the lamps' layout colours, its rounded shape,
+//     the skin as its background
+//   - the skies: hdcSkyNight and hdcSkyDay (state saved), each holding its picture
+//   - the wave table -> bytWave, the mean table -> bytAverage, bytFpsHistory (28 zeros)
+//   - the initial values: lngHeading 172800, sngSpeed 1, blnNight off, blnSpotlight off,
+//     blnWaves on, blnHalfColumns on, sngCamX = lngMapSize / 1.1, sngCamY = lngMapSize / 2
 // Then the window is shown centred and the frame loop runs (shell/frame_loop.h). A world
 // dropped on the window takes the same two halves: the first beside the flight, the
 // second between two passes (shell/world_drop.h).
@@ -49,7 +50,7 @@ std::vector<StartupFault> Form_LoadTellingAll(Viewer& viewer, const PictureFolde
 // let go of.
 std::optional<StartupFault> TakeWorld(Viewer& viewer, LoadedWorld world);
 
-// The initial values on their own.
+// Load's last part on its own: the initial values.
 void SetInitialValues(frmTerrain& form);
 
 // The teardown of a world, in order: RestoreDC(hdcBuffer, -1), DeleteDC(hdcBuffer),

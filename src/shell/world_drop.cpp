@@ -81,7 +81,7 @@ DroppedWorld ChooseDroppedWorld(const std::vector<DroppedPath>& dropped) {
   DroppedWorld world;
   world.pictures.folder = folder;
   world.missingFault = anyFolder ? "file not found" : "not among the dropped files";
-  for (const PictureFile& file : PictureFiles()) {
+  for (const WorldPicture& file : kWorldPictures) {
     world.pictures.names[static_cast<std::size_t>(file.role)] = Matching(names, PictureFileName(file.role));
   }
   return world;

@@ -1,35 +1,102 @@
 #include "viewer/viewer_options.h"
 
+#include <cstdio>
+
+#include "base/world.h"
+#include "shell/frame_loop.h"
+#include "support/usage_text.h"
+
 namespace dunmarrow {
 
-const char* const kViewerUsage =
-    "Usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N|fit]\n"
-    "\n"
-    "Flies over the landscape of seven pictures: interface.jpg, altitude.jpg,\n"
-    "texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
-    "\n"
-    "  --pictures DIR  the folder of the pictures (default: the viewer's own folder)\n"
-    "  --low-cpu       sleep between frames instead of keeping a core busy; the\n"
-    "                  pace stays the same\n"
-    "  --scale N       show the window N times larger, 1 to 4 (default 1); a scale\n"
-    "                  whose window the screen has no room for is refused\n"
-    "  --scale fit     the largest scale whose window fits on the screen\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
-    "\n"
-    "Controls:\n"
-    "  Left, Right     turn\n"
-    "  Up, Down        fly faster, slower\n"
-    "  Esc             end the flight\n"
-    "  F12             keep a picture of the window (a PNG in your pictures folder;\n"
-    "                  its path is printed)\n"
-    "  buttons         click the words at the top: Day, Night, Spotlight (the\n"
-    "                  lighting), Half columns (faster drawing), Waves\n"
-    "  drag            drag the emblem at the top left to move the window\n"
-    "  gamepad         the d-pad or the left stick steers as the arrows, Back (View)\n"
-    "                  ends the flight; a pad may be plugged in at any time\n"
-    "  drop a world    drop a folder of the seven pictures, or the pictures, on the\n"
-    "                  window: the flight starts again on them\n";
+namespace {
+
+std::string Number(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The pace of the frame loop: a pass lasts more than kPassMs.
+const double kFramesPerSecond = 1000.0 / (kPassMs + 1);
+
+// What a picture is and the sizes it may have, in words (base/world.h).
+std::string PictureInWords(const WorldPicture& picture) {
+  const std::string what = picture.description;
+  const std::string width = std::to_string(picture.width);
+  const std::string height = std::to_string(picture.height);
+  switch (picture.size) {
+    case SizeRule::Any:
+      return "the window's " + what + ", of any size, drawn unscaled at the window's top-left corner";
+    case SizeRule::SquareMap:
+      return "the " + what + ": square, a power-of-two side from " + std::to_string(kMinMapSide) + " to " +
+             std::to_string(kMaxMapSide) + "; the blue channel is the height, 0 is water";
+    case SizeRule::SameAsMap:
+      return "the " + what + ", of the height map's size";
+    case SizeRule::AtLeast:
+      return "the " + what + ", at least " + width + " x " + height;
+    case SizeRule::WidthAtLeast:
+      return "the " + what + ", " + width + " pixels wide and at least " + height + " rows high";
+  }
+  return what;
+}
+
+std::vector<ViewerControl> MakeControls() {
+  // A heading unit is 1/360 radian.
+  const std::string turn = std::to_string(kTurnStep) + "/360";  // not a world fact: the heading's unit
+  return {
+      {"Left, Right", "turn, by " + turn + " of a radian a frame (about " +
+                          Number("%.1f", kTurnStep / 360.0 * kFramesPerSecond) + " radians a second)"},
+      {"Up, Down", "fly faster, slower: from " + Number("%g", kLowSpeedGuard) + " to " + Number("%g", kTopSpeedGuard) +
+                       " map cells a frame, in steps of " + Number("%g", kSpeedStep)},
+      {"Esc", "end the flight"},
+      {"F12", "keep a picture of the window (a PNG in your pictures folder; its path is printed)"},
+      {"buttons",
+       "click the words at the top: Day, Night, Spotlight (the lighting), Half columns (faster drawing), "
+       "Waves"},
+      {"drag", "drag the emblem at the top left to move the window"},
+      {"gamepad",
+       "the d-pad or the left stick steers as the arrows, Back (View) ends the flight; a pad may be "
+       "plugged in at any time"},
+      {"drop a world",
+       "drop a folder of the seven pictures, or the pictures, on the window: the flight starts "
+       "again on them"},
+  };
+}
+
+std::string MakeUsage() {
+  std::string usage =
+      "Usage: dunmarrow [--pictures DIR] [--low-cpu] [--scale N|fit]\n"
+      "\n" +
+      WrapWords("Flies over the landscape of seven pictures: " + PictureNamesInWords() + ".") +
+      "\n"
+      "  --pictures DIR  the folder of the pictures (default: the viewer's own folder)\n"
+      "  --low-cpu       sleep between frames instead of keeping a core busy; the\n"
+      "                  pace stays the same\n"
+      "  --scale N       show the window N times larger, 1 to 4 (default 1); a scale\n"
+      "                  whose window the screen has no room for is refused\n"
+      "  --scale fit     the largest scale whose window fits on the screen\n"
+      "  --help          show this text\n"
+      "  --version       show the version\n"
+      "\n"
+      "Controls:\n";
+  for (const ViewerControl& control : ViewerControls()) usage += UsageEntry(control.input, control.effect, 18);
+  usage += "\n" + WrapWords("The viewer draws at most about " + Number("%.1f", kFramesPerSecond) +
+                            " frames a second (a frame begins at least " + std::to_string(kPassMs + 1) +
+                            " ms after the one before) and counts speeds and turns per frame. The keys act while "
+                            "the window has the keyboard focus.");
+  usage += "\nPictures (JPEG files):\n";
+  for (const WorldPicture& picture : kWorldPictures) usage += UsageEntry(picture.name, PictureInWords(picture), 18);
+  return usage;
+}
+
+}  // namespace
+
+const std::vector<ViewerControl>& ViewerControls() {
+  static const std::vector<ViewerControl> controls = MakeControls();
+  return controls;
+}
+
+const std::string kViewerUsage = MakeUsage();
 
 namespace {
 

@@ -34,6 +34,18 @@ inline constexpr int kMaxScale = kMaxWindowScale;
 // Parses the words after the program's name.
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args);
 
-extern const char* const kViewerUsage;
+// A control of the viewer as --help lists it: what the user does, and what that does.
+struct ViewerControl {
+  std::string input;   // "Esc"
+  std::string effect;  // "end the flight"
+};
+
+// The controls, in the order --help lists them. The README's table of controls says the
+// same words (tests/viewer_options_test.cpp holds it to them).
+const std::vector<ViewerControl>& ViewerControls();
+
+// --help's text: the options, the controls, the pace and the pictures with their sizes;
+// the man page is made from it (packaging/man/dunmarrow.h2m adds what it lacks).
+extern const std::string kViewerUsage;
 
 }  // namespace dunmarrow

@@ -32,8 +32,10 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import world_facts  # noqa: E402
 from xsession import Failure, Report, XSession, wait_for  # noqa: E402
-from window_test import LAMP_ON, LAMP_PIXELS, NIGHT_BUTTON_MIDDLE, VIEW_H, VIEW_W, VIEW_X, VIEW_Y, slow_world  # noqa: E402,E501
+import window_test  # noqa: E402
+from window_test import LAMP_ON, LAMP_PIXELS, NIGHT_BUTTON_MIDDLE, VIEW_H, VIEW_W, VIEW_X, VIEW_Y  # noqa: E402
 
 try:
     from Xlib import X, Xatom, display  # python3-xlib (scripts/packages/e2e.txt)
@@ -45,7 +47,6 @@ except ImportError:
     from Xlib import X, Xatom, display  # noqa: E402
     from Xlib.protocol import event  # noqa: E402
 
-PICTURE_NAMES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
 TITLE = "^Dunmarrow Demo$"
 XDND_VERSION = 5
 
@@ -262,6 +263,7 @@ def main():
     args = parser.parse_args()
     viewer_path = os.path.abspath(args.viewer)
     here = os.path.dirname(os.path.realpath(viewer_path))
+    picture_names = world_facts.load(viewer_path)["pictureNames"]
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     report = Report()
     workdir = tempfile.mkdtemp(prefix="dunmarrow-drop-")
@@ -271,7 +273,7 @@ def main():
         other = os.path.join(workdir, "another world")
         for folder in (unfit, other):
             os.makedirs(folder)
-            for name in PICTURE_NAMES:
+            for name in picture_names:
                 shutil.copy2(os.path.join(here, name), folder)
         os.remove(os.path.join(unfit, "skyn.jpg"))
         shutil.copy2(os.path.join(here, "interface.jpg"), os.path.join(unfit, "altitude.jpg"))  # 500 x 420
@@ -345,7 +347,8 @@ def main():
         report.check(gone, "and the box goes with it")
 
         slow = os.path.join(workdir, "slow world")
-        slow_world(here, slow)
+        window_test.PICTURE_NAMES = picture_names  # the window test's slow world, of the same pictures
+        window_test.slow_world(here, slow)
         slow_drop_runs(report, session, source, viewer_path, workdir, slow, other)
         session.check_alive("at the end")
     except Failure as failure:

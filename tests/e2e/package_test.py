@@ -36,7 +36,8 @@ import subprocess
 import sys
 import tempfile
 
-PICTURES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
+import world_facts
+
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SHARED = (["share/applications/dunmarrow.desktop", "share/doc/dunmarrow/copyright", "share/doc/dunmarrow/changelog.gz"] +
           ["share/icons/hicolor/%dx%d/apps/dunmarrow.png" % (n, n) for n in ICON_SIZES])
@@ -81,6 +82,8 @@ def main():
     parser.add_argument("--cpack", default="cpack")
     parser.add_argument("--terrain", action="store_true", help="the terrain import is built: check its package")
     args = parser.parse_args()
+    facts = os.path.join(args.build, "bin", world_facts.FILE)
+    picture_names = world_facts.load(facts)["pictureNames"]
     failures = []
 
     def check(ok, what, detail=""):
@@ -90,7 +93,7 @@ def main():
         return ok
 
     def window_test(viewer, pictures=None):
-        command = [sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick"]
+        command = [sys.executable, os.path.join(HERE, "window_test.py"), "--viewer", viewer, "--quick", "--facts", facts]
         if pictures:
             command += ["--pictures", pictures]
         done = subprocess.run(command, capture_output=True, text=True, timeout=120)
@@ -105,7 +108,7 @@ def main():
         prefix = os.path.join(work, "prefix")
         subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True, capture_output=True)
         folder = os.path.join(prefix, "lib", "dunmarrow")
-        expected = sorted(args.program + PICTURES)
+        expected = sorted(args.program + picture_names)
         installed_terrain = ["dunmarrow-terrain"] if args.terrain else []
         present = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
         check(present == sorted(expected + installed_terrain),
@@ -173,7 +176,7 @@ def main():
                 made = sorted(os.listdir(world)) if os.path.isdir(world) else []
                 size = subprocess.run(["identify", "-format", "%w %h", os.path.join(world, "altitude.jpg")],
                                       capture_output=True, text=True).stdout if made else ""
-                check(done.returncode == 0 and made == sorted(PICTURES) and size == "1024 1024",
+                check(done.returncode == 0 and made == sorted(picture_names) and size == "1024 1024",
                       "the %s package's generator makes a 1024 x 1024 world in a folder of the user's" % (
                           "installed" if installed else "unpacked"),
                       "status %d, %s, height map %s %s" % (done.returncode, made, size, done.stderr.strip()))
@@ -191,6 +194,7 @@ def main():
 
 def check_terrain_package(args, work, packages, root, check, window_test):
     """The terrain import's own package: its files, its dependencies, and a world made and flown with it."""
+    picture_names = world_facts.load(os.path.join(args.build, "bin", world_facts.FILE))["pictureNames"]
     before = set(os.listdir(packages))
     subprocess.run([args.cpack, "--config", os.path.join(args.build, "CPackTerrainConfig.cmake"), "-B", packages],
                    check=True, capture_output=True)
@@ -222,7 +226,7 @@ def check_terrain_package(args, work, packages, root, check, window_test):
     done = subprocess.run([os.path.join(root, "usr", "bin", "dunmarrow-worldgen"), "--heights", tile, "--size", "1024",
                            "--out", world], capture_output=True, text=True, timeout=240)
     made = sorted(os.listdir(world)) if os.path.isdir(world) else []
-    check(done.returncode == 0 and made == sorted(PICTURES),
+    check(done.returncode == 0 and made == sorted(picture_names),
           "the unpacked generator makes a world from an SRTM tile through the terrain package",
           "status %d, %s %s" % (done.returncode, made, (done.stdout + done.stderr).strip()))
     if made:

@@ -71,6 +71,7 @@ import time
 
 sys.dont_write_bytecode = True  # no byte code files beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import world_facts  # noqa: E402
 from xsession import SCREEN_H, SCREEN_W, Failure, Picture, Report, XSession, wait_for, write_png  # noqa: E402
 
 TITLE = "^Dunmarrow Demo$"
@@ -87,7 +88,7 @@ HALF_COLUMNS_BUTTON_MIDDLE = (228 + 152 // 2, 5 + 14 // 2)
 WAVES_BUTTON_MIDDLE = (239 + 152 // 2, 18 + 14 // 2)
 DRAG_START = (40, 25)  # inside the drag area (5, 5, 86, 41)
 BAND_TOP, BAND_BOTTOM, BAND_LEFT, BAND_COLUMNS = 192, 250, 70, 359
-SKY_PERIOD = 960
+SKY_PERIOD = 0  # the sky's width, from the world's facts (main)
 TURN_STEP = 9
 MAX_PASSES_PER_SECOND = 1000 / 21
 # Colour distance (largest channel difference) within which a shown pixel counts as the
@@ -948,10 +949,11 @@ def scaled_run(report, args, workdir):
         session.close()
 
 
-PICTURE_NAMES = ["interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"]
+PICTURE_NAMES = []  # from the world's facts (main)
 
 
 def main():
+    global PICTURE_NAMES, SKY_PERIOD
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--viewer", required=True, help="the dunmarrow executable, with its pictures beside it")
     parser.add_argument("--artifacts", help="folder for the screenshots and logs of a failed run")
@@ -962,7 +964,11 @@ def main():
     parser.add_argument("--pictures", help="a folder of pictures, handed to the viewer with --pictures")
     parser.add_argument("--no-core-fonts", action="store_true",
                         help="an X server without core fonts: the fault boxes are the viewer's own")
+    parser.add_argument("--facts", help="the build's dunmarrow-facts.json (default: the one beside the viewer)")
     args = parser.parse_args()
+    facts = world_facts.load(args.facts or args.viewer)
+    PICTURE_NAMES = facts["pictureNames"]
+    SKY_PERIOD = facts["sky"]["width"]
     args.viewer = os.path.abspath(args.viewer)
     args.viewer_options = ["--pictures", os.path.abspath(args.pictures)] if args.pictures else []
     # The viewer's folder is that of its executable, wherever a link to it lies.

@@ -22,6 +22,7 @@ const {test} = require('node:test');
 const {execFileSync, spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const url = require('url');
 
 const NATIVE = required('DUNMARROW_NATIVE_BIN');
 const WASM = {wasm: required('DUNMARROW_WASM_BIN'), 'wasm-simd': required('DUNMARROW_WASM_SIMD_BIN')};
@@ -36,6 +37,10 @@ function required(name) {
 }
 
 const BUILDS = ['linux', 'wasm', 'wasm-simd'];
+
+// The world's facts as the Linux build wrote them beside its programs (cmake/WorldFacts.cmake).
+const FACTS = JSON.parse(fs.readFileSync(path.join(NATIVE, 'dunmarrow-facts.json'), 'utf8'));
+const pictureOf = (role) => FACTS.pictures.find((p) => p.role === role).name;
 
 // A window image's pixels, as the Linux build's check reads them with libpng: its size
 // and a hash of its decoded RGBA rows.
@@ -64,10 +69,20 @@ function outcome(build, program, args) {
 const worlds = () => [['the default world', NATIVE], ['a world of seed 7', path.join(WORLDS, 'seed7')],
                       ['the same world with 4:2:0 colour', path.join(WORLDS, 'seed7-420')]];
 
+test('every build wrote the same world\'s facts, and the module says what the JSON file says', async () => {
+  // Each build's compiler made the facts from src/base/world.h: g++ for the Linux build,
+  // em++ for the WebAssembly builds.
+  for (const build of BUILDS.slice(1)) {
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(WASM[build], 'dunmarrow-facts.json'), 'utf8')), FACTS,
+                     `${build}: the JSON file`);
+    const module = await import(url.pathToFileURL(path.join(WASM[build], 'dunmarrow-facts.js')).href);
+    assert.deepEqual({...module}, FACTS, `${build}: the module's exports`);
+  }
+});
+
 test('every build decodes the pictures to the same bytes', () => {
   for (const [what, world] of worlds()) {
-    const files = fs.readdirSync(world).filter((f) => f.endsWith('.jpg')).sort().map((f) => path.join(world, f));
-    assert.equal(files.length, 7, `${what}: seven pictures`);
+    const files = FACTS.pictureNames.map((f) => path.join(world, f));
     const [linux, ...web] = each('dunmarrow-crosscheck', ['hash', ...files]);
     web.forEach((hashes, b) => assert.equal(hashes, linux, `${what}, ${BUILDS[b + 1]}: the hashes of the decoded pictures`));
   }
@@ -114,10 +129,11 @@ test('the fast cast draws its plain twins\' bytes in both WebAssembly builds', (
 });
 
 test('a missing picture stops every build with the same line and status 1', () => {
-  const world = path.join(WORK, 'without-skyn');
+  const nightSky = pictureOf('nightSky');
+  const world = path.join(WORK, 'without-night-sky');
   fs.rmSync(world, {recursive: true, force: true});
   fs.mkdirSync(world);
-  for (const f of fs.readdirSync(NATIVE).filter((f) => f.endsWith('.jpg') && f !== 'skyn.jpg')) {
+  for (const f of FACTS.pictureNames.filter((f) => f !== nightSky)) {
     fs.copyFileSync(path.join(NATIVE, f), path.join(world, f));
   }
   const outcomes = BUILDS.map((build) => {
@@ -128,7 +144,7 @@ test('a missing picture stops every build with the same line and status 1', () =
       return [e.status, e.stdout, e.stderr.toString()];
     }
   });
-  const line = `dunmarrow-replay: cannot start: skyn.jpg (in ${world}): file not found\n`;
+  const line = `dunmarrow-replay: cannot start: ${nightSky} (in ${world}): file not found\n`;
   assert.deepEqual(outcomes, BUILDS.map(() => [1, '', line]));
 });
 

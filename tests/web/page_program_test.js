@@ -12,7 +12,8 @@
 //
 //   DUNMARROW_WASM_BIN=DIR node --test tests/web/page_program_test.js
 //
-// DUNMARROW_WASM_BIN holds dunmarrow-page-program.js and .wasm and the default pictures.
+// DUNMARROW_WASM_BIN holds dunmarrow-page-program.js and .wasm, the default pictures and
+// the world's facts (dunmarrow-facts.json, cmake/WorldFacts.cmake).
 // Under node the program decodes with libjpeg-turbo compiled to WebAssembly (the npm
 // package @cwasm/jpeg-turbo), and the browser's PNG encoder is stood in for by one that
 // hands back the RGBA pixels it is given, so the test sees what the program handed over.
@@ -26,7 +27,10 @@ const vm = require('vm');
 
 const BIN = process.env.DUNMARROW_WASM_BIN;
 if (!BIN) throw new Error(`DUNMARROW_WASM_BIN is not set (see the head of ${__filename})`);
-const PICTURES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg', 'banner2.jpg'];
+const FACTS = JSON.parse(fs.readFileSync(path.join(BIN, 'dunmarrow-facts.json'), 'utf8'));
+const PICTURES = FACTS.pictureNames;
+const NAME = Object.fromEntries(FACTS.pictures.map((p) => [p.role, p.name]));
+const escaped = (name) => name.replace(/[.]/g, '\\.');
 const WIDTH = 500, HEIGHT = 420;
 
 // The browser's encoder, stood in for: the "PNG" is the RGBA rows it was given.
@@ -109,16 +113,16 @@ test('drops through the in-memory file system and the picture key reach the page
   // A folder dropped with one picture missing and a height map that is not square.
   FS().mkdirTree('/drops/1');
   for (const name of PICTURES) {
-    if (name === 'skyn.jpg') continue;
-    const from = name === 'altitude.jpg' ? 'interface.jpg' : name;
+    if (name === NAME.nightSky) continue;
+    const from = name === NAME.heightMap ? NAME.skin : name;
     FS().writeFile(`/drops/1/${name}`, fs.readFileSync(path.join(BIN, from)));
   }
   queue.push({kind: 'drop', paths: ['/drops/1']});
   await until(() => seen.messages.length === 1, 'the unfit world is told of');
   const told = seen.messages[0].text;
   assert.ok(told.startsWith('Dunmarrow cannot fly the dropped world.\n\nFolder: /drops/1\n'), told);
-  assert.match(told, /altitude\.jpg: height map is 500 x 420; it must be square/);
-  assert.match(told, /skyn\.jpg: file not found/);
+  assert.match(told, new RegExp(`${escaped(NAME.heightMap)}: height map is 500 x 420; it must be square`));
+  assert.match(told, new RegExp(`${escaped(NAME.nightSky)}: file not found`));
   assert.match(told, /The flight goes on over the world it had\.$/);
   const presentsThen = seen.presents;
   await until(() => seen.presents >= presentsThen + 5, 'the flight goes on after the message');
@@ -127,8 +131,9 @@ test('drops through the in-memory file system and the picture key reach the page
   // The seven files of another folder, one spelt as a camera would, with the night sky
   // for a skin.
   FS().mkdirTree('/drops/2');
-  const files = PICTURES.map((name) => `/drops/2/${name === 'altitude.jpg' ? 'Altitude.JPG' : name}`);
-  PICTURES.forEach((name, i) => FS().writeFile(files[i], fs.readFileSync(path.join(BIN, name === 'interface.jpg' ? 'skyn.jpg' : name))));
+  const files = PICTURES.map((name) => `/drops/2/${name === NAME.heightMap ? name.toUpperCase() : name}`);
+  PICTURES.forEach((name, i) =>
+    FS().writeFile(files[i], fs.readFileSync(path.join(BIN, name === NAME.skin ? NAME.nightSky : name))));
   queue.push({kind: 'drop', paths: files});
   await until(() => seen.skin.join() !== ownSkin.join(), 'the dropped world is flown, in its skin');
   assert.equal(seen.messages.length, 1, 'and nothing is told');

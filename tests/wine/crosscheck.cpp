@@ -30,12 +30,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include <png.h>
-#endif
-
 #include "platform/pictures/picture_decoder.h"
 #include "fixtures/baseline_jpeg.h"
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include "fixtures/png_reader.h"
+#endif
 
 namespace {
 
@@ -82,23 +81,15 @@ int Pixels(int count, char** files) {
   int status = 0;
   for (int i = 0; i < count; ++i) {
     const std::string name = std::filesystem::path(files[i]).filename().string();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> rgba;
-    bool ok = png_image_begin_read_from_file(&image, files[i]) != 0;
-    if (ok) {
-      image.format = PNG_FORMAT_RGBA;
-      rgba.resize(PNG_IMAGE_SIZE(image));
-      ok = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-    }
-    if (!ok) {
-      std::printf("%s fault: %s\n", name.c_str(), image.message);
-      png_image_free(&image);
+    std::string fault;
+    const auto picture = dunmarrow::testing::ReadPng(files[i], dunmarrow::testing::PngLayout::Rgba, &fault);
+    if (!picture) {
+      std::printf("%s fault: %s\n", name.c_str(), fault.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s %u %u %016llx\n", name.c_str(), image.width, image.height,
-                static_cast<unsigned long long>(Fnv1a(rgba.data(), rgba.size())));
+    std::printf("%s %u %u %016llx\n", name.c_str(), picture->width, picture->height,
+                static_cast<unsigned long long>(Fnv1a(picture->pixels.data(), picture->pixels.size())));
   }
   return status;
 #endif

@@ -254,7 +254,11 @@ broken="$work/without-height-map"
 rm -rf "$broken"
 mkdir -p "$broken"
 cp "$app/dunmarrow.exe" "$broken/"
-for name in interface texture skyn skyd banner1 banner2; do cp "$app/$name.jpg" "$broken/"; done
+height_map="$(jq -r '.pictures[] | select(.role == "heightMap") | .name' "$app/dunmarrow-facts.json")"
+[ -n "$height_map" ] || fail "the world's facts beside the exe ($app/dunmarrow-facts.json) name no height map"
+for name in $(jq -r '.pictureNames[]' "$app/dunmarrow-facts.json"); do
+  [ "$name" = "$height_map" ] || cp "$app/$name" "$broken/"
+done
 (cd "$broken" && exec "$loader" ./dunmarrow.exe) >"$work/fault-stdout.txt" 2>"$work/fault-stderr.txt" &
 pid=$!
 if box=$(retry 300 find_window '^Dunmarrow$'); then
@@ -275,7 +279,7 @@ if retry 50 ended; then
 else
   fail "the viewer did not end after the message box"
 fi
-if tr -d '\r' <"$work/fault-stderr.txt" | grep -q '^Dunmarrow cannot start: altitude.jpg (in .*without-height-map): file not found$'; then
+if tr -d '\r' <"$work/fault-stderr.txt" | grep -q "^Dunmarrow cannot start: $height_map (in .*without-height-map): file not found\$"; then
   pass "standard error names the file, its folder and the fault"
 else
   fail "standard error was: $(cat "$work/fault-stderr.txt")"
@@ -329,7 +333,7 @@ if box=$(retry 300 find_window '^Dunmarrow$'); then
 else
   fail "no message box for the folder named by --pictures"
 fi
-if tr -d '\r' <"$work/named-stderr.txt" | grep -qF "Dunmarrow cannot start: altitude.jpg (in $winbroken): file not found"; then
+if tr -d '\r' <"$work/named-stderr.txt" | grep -qF "Dunmarrow cannot start: $height_map (in $winbroken): file not found"; then
   pass "the fault names the folder given by --pictures"
 else
   fail "standard error was: $(cat "$work/named-stderr.txt")"

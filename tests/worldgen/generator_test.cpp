@@ -51,9 +51,6 @@ class GeneratorTest : public ::testing::Test {
   }
 };
 
-const char* const kNames[] = {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg",
-                              "skyd.jpg",      "banner1.jpg",  "banner2.jpg"};
-
 TEST_F(GeneratorTest, SameSeedWritesTheSameBytes) {
   TemporaryFolder first("worldgen-first"), second("worldgen-second");
   std::string fault;
@@ -63,7 +60,8 @@ TEST_F(GeneratorTest, SameSeedWritesTheSameBytes) {
   const World b = worldgen::GenerateWorld(kOtherSeed, TestFonts());
   ASSERT_TRUE(b.ok) << b.fault;
   ASSERT_TRUE(worldgen::WritePictures(b, second.path().string(), fault)) << fault;
-  for (const char* name : kNames) {
+  for (const WorldPicture& picture : kWorldPictures) {
+    const std::string name = picture.name;
     const std::vector<std::uint8_t> x = ReadBytes(first.path() / name);
     ASSERT_FALSE(x.empty()) << name;
     EXPECT_EQ(x, ReadBytes(second.path() / name)) << name;
@@ -92,19 +90,20 @@ TEST_F(GeneratorTest, AnotherSeedMakesAnotherWorld) {
 TEST_F(GeneratorTest, CommittedPicturesAreTheDefaultSeedsPixelForPixel) {
   const World& world = DefaultWorld();
   ASSERT_TRUE(world.ok) << world.fault;
-  ASSERT_EQ(world.pictures.size(), std::size(kNames));
+  ASSERT_EQ(world.pictures.size(), kWorldPictures.size());
   for (std::size_t i = 0; i < world.pictures.size(); ++i) {
-    ASSERT_EQ(world.pictures[i].name, kNames[i]);
-    const DecodedPicture committed = LoadPicture(kNames[i]);
+    const char* const name = kWorldPictures[i].name;
+    ASSERT_EQ(world.pictures[i].name, name);
+    const DecodedPicture committed = LoadPicture(name);
     const DecodedPicture fresh = DecodeBytes(world.pictures[i].jpeg);
-    ASSERT_EQ(committed.width, fresh.width) << kNames[i];
-    ASSERT_EQ(committed.height, fresh.height) << kNames[i];
+    ASSERT_EQ(committed.width, fresh.width) << name;
+    ASSERT_EQ(committed.height, fresh.height) << name;
     std::size_t first = committed.bgr.size();
     for (std::size_t k = 0; k < committed.bgr.size() && first == committed.bgr.size(); ++k) {
       if (committed.bgr[k] != fresh.bgr[k]) first = k;
     }
     EXPECT_EQ(first, committed.bgr.size())
-        << kNames[i] << " differs from a fresh default world first at pixel " << first / 3 % committed.width << ", row "
+        << name << " differs from a fresh default world first at pixel " << first / 3 % committed.width << ", row "
         << first / 3 / committed.width << " from the bottom: regenerate the pictures with "
         << "dunmarrow-worldgen --out pictures";
   }
@@ -191,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, WorldSizeTest, ::testing::Values(64, 1024));
 // told is the same bytes as one made without.
 TEST_F(GeneratorTest, ProgressRisesToOneAndChangesNoByte) {
   std::vector<double> told;
-  const World world = worldgen::GenerateWorld(kOtherSeed, TestFonts(), worldgen::kMapSide,
-                                              [&](double done) { told.push_back(done); });
+  const World world =
+      worldgen::GenerateWorld(kOtherSeed, TestFonts(), kDefaultMapSide, [&](double done) { told.push_back(done); });
   ASSERT_TRUE(world.ok) << world.fault;
   ASSERT_GE(told.size(), 100u);
   EXPECT_LT(told.front(), 0.1);
@@ -237,25 +236,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(Arguments{{}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--seed", "42", "--out", "world"}, true, 42u, "world"},
-                      Arguments{{"--out", "a", "--seed", "4294967295"}, true, 4294967295u, "a"},
-                      Arguments{{"--seed", "0"}, true, 0u, "."}, Arguments{{"--seed", "4294967296"}, false, 0u, ""},
+                      Arguments{{"--out", "a", "--seed", std::to_string(kMaxSeed)}, true, kMaxSeed, "a"},
+                      Arguments{{"--seed", std::to_string(kMinSeed)}, true, kMinSeed, "."},
+                      Arguments{{"--seed", std::to_string(kMaxSeed + 1ull)}, false, 0u, ""},
                       Arguments{{"--seed", "-1"}, false, 0u, ""}, Arguments{{"--seed", "12abc"}, false, 0u, ""},
                       Arguments{{"--seed", ""}, false, 0u, ""}, Arguments{{"--seed"}, false, 0u, ""},
                       Arguments{{"--out"}, false, 0u, ""}, Arguments{{"--colour", "red"}, false, 0u, ""},
                       Arguments{{"world"}, false, 0u, ""},
                       Arguments{{"--seed", "3", "--help"}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, true, worldgen::kDefaultSeed, "w"},
-                      Arguments{{"--size", "8192"}, true, worldgen::kDefaultSeed, "."},
-                      Arguments{{"--size", "32"}, false, 0u, ""}, Arguments{{"--size", "1000"}, false, 0u, ""},
-                      Arguments{{"--size", "16384"}, false, 0u, ""}, Arguments{{"--out", ""}, false, 0u, ""}));
+                      Arguments{{"--size", std::to_string(kMaxMapSide)}, true, worldgen::kDefaultSeed, "."},
+                      Arguments{{"--size", std::to_string(kMinGeneratedMapSide)}, true, worldgen::kDefaultSeed, "."},
+                      Arguments{{"--size", std::to_string(kMinGeneratedMapSide / 2)}, false, 0u, ""},
+                      Arguments{{"--size", "1000"}, false, 0u, ""},
+                      Arguments{{"--size", std::to_string(2 * kMaxMapSide)}, false, 0u, ""},
+                      Arguments{{"--out", ""}, false, 0u, ""}));
 
 TEST(WorldgenCommandLine, TakesTheSizeAndAnswersHelpAndVersion) {
   EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024", "--size", "64"}).side, 64) << "the last one counts";
-  EXPECT_EQ(worldgen::ParseCommandLine({}).side, worldgen::kMapSide);
+  EXPECT_EQ(worldgen::ParseCommandLine({}).side, kDefaultMapSide);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--version"}).version);
-  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault,
-            "--size takes a power of two from 64 to 8192, not \"96\"");
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault, "--size takes a power of two from " +
+                                                                    std::to_string(kMinGeneratedMapSide) + " to " +
+                                                                    std::to_string(kMaxMapSide) + ", not \"96\"");
 }
 
 }  // namespace

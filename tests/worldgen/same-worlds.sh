@@ -15,7 +15,9 @@ name="${3:?usage}"
 shift 3
 seeds=(7 3141592653)
 sizes=(64 256 512)
-pictures=(interface altitude texture skyn skyd banner1 banner2)
+# The pictures' names, from the world's facts the Linux build wrote beside its generator.
+mapfile -t pictures < <(jq -r '.pictureNames[]' "$(dirname "$linux")/dunmarrow-facts.json")
+[ "${#pictures[@]}" -gt 0 ] || { echo "FAIL: no pictures' names in $(dirname "$linux")/dunmarrow-facts.json" >&2; exit 1; }
 mkdir -p "$work"
 
 status=0
@@ -24,7 +26,7 @@ for seed in "${seeds[@]}"; do
     world="seed $seed, size $size"
     expected="$work/linux/$seed-$size"
     made="$work/$name/$seed-$size"
-    if [ ! -f "$expected/banner2.jpg" ] &&
+    if [ ! -f "$expected/${pictures[-1]}" ] &&
        ! "$linux" --seed "$seed" --size "$size" --out "$expected" >"$work/linux-$seed-$size.log" 2>&1; then
       echo "FAIL: the Linux generator, $world:" >&2
       cat "$work/linux-$seed-$size.log" >&2
@@ -43,7 +45,7 @@ for seed in "${seeds[@]}"; do
     took_ms=$(((${EPOCHREALTIME/./} - start) / 1000))
     differ=()
     for picture in "${pictures[@]}"; do
-      cmp -s "$expected/$picture.jpg" "$made/$picture.jpg" || differ+=("$picture.jpg")
+      cmp -s "$expected/$picture" "$made/$picture" || differ+=("$picture")
     done
     if [ "${#differ[@]}" -gt 0 ]; then
       echo "FAIL: $name, $world: ${differ[*]} differ from the Linux generator's" >&2

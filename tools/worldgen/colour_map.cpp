@@ -73,7 +73,7 @@ std::vector<float> SunLight(const std::vector<float>& surface, std::int32_t side
   return light;
 }
 
-// Step 1 for one land cell.
+// The ground cover of one land cell.
 Colour GroundCover(float h, float slope, float concavity, float moisture, float woods, float strata, float snowLine,
                    float patches, float canopy) {
   // Meadow and dry grass by moisture, with patches of lighter and darker grass.
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
       }
       const float concavity = Clamp((ring / 16.0f - surface[i]) / 3.0f, -1.0f, 1.0f);
 
-      // Step 2: a grain of single cells and of pairs of cells.
+      // Detail: a grain of single cells and of pairs of cells.
       const float grain =
           0.6f * (HashUnit(seed, Salt(SaltUse::kGrain), x, y) - 0.5f) + 0.4f * (HashUnit(seed, Salt(SaltUse::kGrain) + 1, x / 2, y / 2) - 0.5f);
 
@@ -168,7 +168,7 @@ std::vector<std::uint8_t> BuildColourMap(const HeightField& field, std::uint32_t
         c = GroundCover(h, slope, concavity, moisture, woods, strata, snowLine, patches, canopy);
         c = Scale(c, 1.0f + 0.22f * grain - 0.12f * Clamp01(concavity));
 
-        // Step 3: light. Flat open ground keeps its colour (factor 1); slopes toward the
+        // Light: flat open ground keeps its colour (factor 1); slopes toward the
         // sun brighten, slopes away and shadows darken toward the ambient light.
         const float nx = -gx, ny = -gy, nz = 1.0f;
         const float n = Length(nx, ny, nz);

@@ -5,13 +5,13 @@
 // normals with cast shadows, so that the relief reads from the viewer's altitude even
 // though the viewer itself shades nothing by day. The steps, in order:
 //
-//   1. Ground cover: water tinted by depth, sand along the shores, meadow and dry grass
-//      by moisture, woodland in patches, bare rock on steep slopes, alpine turf, and
-//      snow on the peaks above a ragged snow line.
-//   2. Detail: a faint per-cell and two-cell grain, so that near ground is not flat
-//      paint, and darker gullies where the erosion cut.
-//   3. Light: Lambert shading from the normals plus an ambient term, and shadows cast
-//      by marching from each cell toward the sun over the wrapped map.
+//   - Ground cover: water tinted by depth, sand along the shores, meadow and dry grass
+//     by moisture, woodland in patches, bare rock on steep slopes, alpine turf, and
+//     snow on the peaks above a ragged snow line.
+//   - Detail: a faint per-cell and two-cell grain, so that near ground is not flat
+//     paint, and darker gullies where the erosion cut.
+//   - Light: Lambert shading from the normals plus an ambient term, and shadows cast
+//     by marching from each cell toward the sun over the wrapped map.
 //
 // All differences are taken across the wrap, so the colour map tiles like the heights.
 #pragma once

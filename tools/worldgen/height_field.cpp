@@ -33,7 +33,7 @@ float WrappedDelta(float d, std::int32_t side) {
   return d;
 }
 
-// Step 1: the relief, in rough units of 0 to 1.
+// The relief, in rough units of 0 to 1.
 // Each row on its own (the noise only reads), so the rows are shared among threads;
 // `band` hears each of kProgressBands bands done.
 std::vector<float> Relief(std::uint32_t seed, std::int32_t side, const std::function<void(std::int32_t)>& band) {
@@ -84,7 +84,7 @@ float Bilinear(const std::vector<float>& h, std::int32_t side, float x, float y,
   return Lerp(Lerp(h00, h10, u), Lerp(h01, h11, u), v);
 }
 
-// Step 2: droplet erosion over the wrapped map. Heights are in units where a cell is
+// Erosion: droplets over the wrapped map. Heights are in units where a cell is
 // 1 wide and the tallest mountains stand about kErosionScale high, a scale at which the
 // droplets cut gullies a few cells wide.
 void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed, const Progress& progress,
@@ -120,7 +120,7 @@ void Erode(std::vector<float>& relief, std::int32_t side, std::uint32_t seed, co
   for (float& w : brushW) w /= total;
 
   Random random(Mix64((static_cast<std::uint64_t>(seed) << 32) | Salt(SaltUse::kDroplets)));
-  const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kMapSide * side / kMapSide;
+  const auto droplets = static_cast<std::int64_t>(kDropletsPerDefaultMap) * side / kDesignSide * side / kDesignSide;
   const std::int64_t report = std::max<std::int64_t>(1, droplets / 80);
   for (std::int64_t d = 0; d < droplets; ++d) {
     if (progress && d % report == 0) progress(from + (to - from) * static_cast<double>(d) / static_cast<double>(droplets));
@@ -222,7 +222,7 @@ float StartDistance(const ShoreNoise& shore, std::int32_t side, std::int32_t x, 
   return Length(dx, dy) / radius + 0.15f * shore.fine.Fractal(fx, fy, {3, 0.55f});
 }
 
-// Step 4: raises the ground under the start just above the sea, then lowers the relief
+// The start lake: raises the ground under the start just above the sea, then lowers the relief
 // below the sea in a basin ahead of it, with a floor that deepens toward the middle.
 // Beyond their edges both blend back into the surrounding relief.
 // Each row is shaped on its own (the noise only reads), so the rows are shared among
@@ -232,7 +232,7 @@ void ShapeStartLake(std::vector<float>& relief, std::int32_t side, float sea, fl
   const ShoreNoise shore(seed, side);
   // The lake keeps its size in cells on larger maps; on smaller ones it shrinks with the
   // map, so that the shore still lies ahead of the start.
-  const float reach = side >= kMapSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kMapSide);
+  const float reach = side >= kDesignSide ? 1.0f : static_cast<float>(side) / static_cast<float>(kDesignSide);
   ForEachRowInBands(side, kProgressBands, [&](std::int32_t y) {
     for (std::int32_t x = 0; x < side; ++x) {
       float& h = relief[static_cast<std::size_t>(y) * side + x];
@@ -315,7 +315,7 @@ HeightField BuildHeightField(std::uint32_t seed, std::int32_t side, const Progre
   tell(0.86);
   ShapeStartLake(relief, side, sea, span, seed, [&](std::int32_t k) { tell(0.86 + 0.06 * k / kProgressBands); });
 
-  // Step 5: land from the shore height up to just under 255. The highest few cells in a
+  // Land heights: from the shore height up to just under 255. The highest few cells in a
   // thousand are eased into the top with a soft knee, so that the summits are rounded
   // rather than clipped flat, whatever the seed.
   const float peak = Quantile(relief, 0.998);
@@ -342,7 +342,7 @@ HeightField BuildHeightField(std::uint32_t seed, std::int32_t side, const Progre
     }
   }
 
-  // Step 6: ponds and islets of fewer cells than these become the land or water around
+  // Tidying: ponds and islets of fewer cells than these become the land or water around
   // them.
   constexpr std::int32_t kSmallestPond = 24;
   constexpr std::int32_t kSmallestIslet = 6;

@@ -20,8 +20,9 @@ constexpr Colour kCaption{218.0f, 223.0f, 230.0f};
 constexpr Colour kEngraving{150.0f, 160.0f, 174.0f};
 constexpr Colour kBrass{202.0f, 166.0f, 100.0f};
 
-// The corner radius of the window's outline, matching its region's 16 x 16 ellipses.
-constexpr float kCornerRadius = 8.0f;
+// The corner radius of the window's outline: half the width of its region's corner
+// ellipses (kCornerEllipse).
+constexpr float kCornerRadius = static_cast<float>(kCornerEllipse) / 2.0f;
 
 float Left(const AreaRect& b) { return static_cast<float>(b.left); }
 float Top(const AreaRect& b) { return static_cast<float>(b.top); }

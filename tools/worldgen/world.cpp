@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include "banners.h"
+#include "base/world.h"
 #include "support/command_line.h"
+#include "support/usage_text.h"
 #include "colour_map.h"
 #include "hash.h"
 #include "jpeg_writer.h"
@@ -111,23 +113,27 @@ World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, cons
     tell(done);
     return true;
   };
+  const auto name = [](PictureRole role) { return WorldPictureFor(role).name; };
   const bool done =
-      add("interface.jpg", EncodeCanvas(PaintSkin(*regular, *bold, skin), skin, kDecorQuality), kColourMapDone) &&
-      add("altitude.jpg", std::move(altitude), kColourMapDone) &&
-      add("texture.jpg", EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality),
+      add(name(PictureRole::Skin), EncodeCanvas(PaintSkin(*regular, *bold, skin), skin, kDecorQuality),
+          kColourMapDone) &&
+      add(name(PictureRole::HeightMap), std::move(altitude), kColourMapDone) &&
+      add(name(PictureRole::ColourMap), EncodeColour(colours, side, side, RowOrder::kBottomUp, kColourMapQuality),
           kColourMapEncoded) &&
-      add("skyn.jpg", EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality), kNightSkyDone) &&
-      add("skyd.jpg", EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality), kDaySkyDone) &&
-      add("banner1.jpg", EncodeCanvas(PaintTitleBanner(*bold, bannerSeed, title), bannerSeed, kDecorQuality),
-          kTitleDone) &&
-      add("banner2.jpg", EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality),
-          1.0);
+      add(name(PictureRole::NightSky), EncodeCanvas(PaintNightSky(nightSeed), nightSeed, kSkyQuality), kNightSkyDone) &&
+      add(name(PictureRole::DaySky), EncodeCanvas(PaintDaySky(daySeed), daySeed, kSkyQuality), kDaySkyDone) &&
+      add(name(PictureRole::Banner1),
+          EncodeCanvas(PaintTitleBanner(*bold, bannerSeed, title), bannerSeed, kDecorQuality), kTitleDone) &&
+      add(name(PictureRole::Banner2),
+          EncodeCanvas(PaintControlsBanner(*regular, *bold, bannerSeed), bannerSeed, kDecorQuality), 1.0);
   world.ok = done;
   return world;
 }
 
 std::vector<std::string> PictureNames() {
-  return {"interface.jpg", "altitude.jpg", "texture.jpg", "skyn.jpg", "skyd.jpg", "banner1.jpg", "banner2.jpg"};
+  std::vector<std::string> names;
+  for (const WorldPicture& picture : kWorldPictures) names.emplace_back(picture.name);
+  return names;
 }
 
 bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
@@ -156,45 +162,54 @@ Fonts FindFonts(const std::string& programFolder) {
   return fonts;
 }
 
-const char* const kUsage =
-    "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
-    "                          [--progress]\n"
-    "                          [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]\n"
-    "                           [--vertical-scale M] [--sea-level M] [--name TEXT]]\n"
-    "\n"
-    "Paints a world for the Dunmarrow viewer: the seven pictures interface.jpg,\n"
-    "altitude.jpg, texture.jpg, skyn.jpg, skyd.jpg, banner1.jpg and banner2.jpg.\n"
-    "Fly over it with: dunmarrow --pictures DIR\n"
-    "\n"
-    "  --seed N          the world's seed, a whole number from 0 to 4294967295\n"
-    "                    (default: the seed of the world that ships with the viewer)\n"
-    "  --size N          the side of the map in cells, a power of two from 64 to 8192\n"
-    "                    (default 512)\n"
-    "  --out DIR         the folder to write the pictures into (default: .)\n"
-    "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
-    "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
-    "  --progress        say how far the making has come: lines \"progress P\", P the\n"
-    "                    percentage done, on standard output\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n"
-    "\n"
-    "A real place instead of the seed's land (needs the terrain import, Debian package\n"
-    "dunmarrow-terrain; the seed still makes the skies):\n"
-    "  --heights FILE    an elevation model GDAL reads: GeoTIFF, SRTM .hgt, ASCII grid,\n"
-    "                    16-bit PNG and more\n"
-    "  --area W,S,E,N    the part to fly, in the model's own coordinates (default: the\n"
-    "                    largest square at the model's centre)\n"
-    "  --lonlat W,S,E,N  the part to fly, in degrees of longitude and latitude\n"
-    "  --vertical-scale M  metres for each of the 245 height steps of the land\n"
-    "                    (default: the model's relief fitted in, exaggerated at most\n"
-    "                    three times)\n"
-    "  --sea-level M     cells at or below M metres are water, as are cells without data\n"
-    "                    (default 0)\n"
-    "  --name TEXT       the title on the first banner (default: the file's name)\n";
+namespace {
+
+// The usage text under the generator's own name, its numbers and names from the world's
+// facts (base/world.h).
+std::string Usage() {
+  const auto entry = [](std::string_view label, const std::string& text) { return UsageEntry(label, text, 20); };
+  const std::string seeds = "from " + std::to_string(kMinSeed) + " to " + std::to_string(kMaxSeed);
+  const std::string sides = "from " + std::to_string(kMinGeneratedMapSide) + " to " + std::to_string(kMaxMapSide);
+  return "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
+         "                          [--progress]\n"
+         "                          [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]\n"
+         "                           [--vertical-scale M] [--sea-level M] [--name TEXT]]\n"
+         "\n" +
+         WrapWords("Paints a world for the Dunmarrow viewer: the seven pictures " + PictureNamesInWords() + ".") +
+         "Fly over it with: dunmarrow --pictures DIR\n"
+         "\n" +
+         entry("--seed N", "the world's seed, a whole number " + seeds +
+                               " (default: the seed of the world that ships with the viewer)") +
+         entry("--size N", "the side of the map in cells, a power of two " + sides + " (default " +
+                               std::to_string(kDefaultMapSide) + ")") +
+         "  --out DIR         the folder to write the pictures into (default: .)\n"
+         "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
+         "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
+         "  --progress        say how far the making has come: lines \"progress P\", P the\n"
+         "                    percentage done, on standard output\n"
+         "  --help            show this text\n"
+         "  --version         show the version\n"
+         "\n"
+         "A real place instead of the seed's land (needs the terrain import, Debian package\n"
+         "dunmarrow-terrain; the seed still makes the skies):\n"
+         "  --heights FILE    an elevation model GDAL reads: GeoTIFF, SRTM .hgt, ASCII grid,\n"
+         "                    16-bit PNG and more\n"
+         "  --area W,S,E,N    the part to fly, in the model's own coordinates (default: the\n"
+         "                    largest square at the model's centre)\n"
+         "  --lonlat W,S,E,N  the part to fly, in degrees of longitude and latitude\n"
+         "  --vertical-scale M  metres for each of the 245 height steps of the land\n"
+         "                    (default: the model's relief fitted in, exaggerated at most\n"
+         "                    three times)\n"
+         "  --sea-level M     cells at or below M metres are water, as are cells without data\n"
+         "                    (default 0)\n"
+         "  --name TEXT       the title on the first banner (default: the file's name)\n";
+}
+
+}  // namespace
 
 std::string UsageOf(const std::string& program) {
   const std::string own = "dunmarrow-worldgen";
-  std::string usage = kUsage;
+  std::string usage = Usage();
   if (program == own) return usage;
   // The first line names the program; the two after it are indented to follow it.
   usage.replace(usage.find(own), own.size(), program);
@@ -269,17 +284,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return line;
   }
   if (seedOption->count() > 0) {
-    const auto n = WholeNumber(seed, 0, 4294967295u);
+    const auto n = WholeNumber(seed, kMinSeed, kMaxSeed);
     if (!n) {
-      line.fault = "--seed takes a whole number from 0 to 4294967295, not \"" + seed + "\"";
+      line.fault = "--seed takes a whole number from " + std::to_string(kMinSeed) + " to " + std::to_string(kMaxSeed) +
+                   ", not \"" + seed + "\"";
       return line;
     }
     line.seed = static_cast<std::uint32_t>(*n);
   }
   if (sizeOption->count() > 0) {
-    const auto n = WholeNumber(size, kMinMapSide, kMaxMapSide);
-    if (!n || (*n & (*n - 1)) != 0) {
-      line.fault = "--size takes a power of two from 64 to 8192, not \"" + size + "\"";
+    const auto n = WholeNumber(size, kMinGeneratedMapSide, kMaxMapSide);
+    if (!n || !IsPowerOfTwo(*n)) {
+      line.fault = "--size takes a power of two from " + std::to_string(kMinGeneratedMapSide) + " to " +
+                   std::to_string(kMaxMapSide) + ", not \"" + size + "\"";
       return line;
     }
     line.side = static_cast<std::int32_t>(*n);

@@ -34,10 +34,10 @@ struct World {
   std::vector<Picture> pictures;  // interface, altitude, texture, skyn, skyd, banner1, banner2
 };
 
-// The world of `seed` on a map of `side` cells (a power of two from kMinMapSide to
-// kMaxMapSide); the skies, banners and skin do not depend on the side. `progress`, when
+// The world of `seed` on a map of `side` cells (a power of two from kMinGeneratedMapSide
+// to kMaxMapSide, base/world.h); the skies, banners and skin do not depend on the side. `progress`, when
 // given, hears how far the making has come (Progress).
-World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kMapSide,
+World GenerateWorld(std::uint32_t seed, const Fonts& fonts, std::int32_t side = kDefaultMapSide,
                     const Progress& progress = nullptr);
 
 // The title the default world's first banner shows.
@@ -89,7 +89,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::uint32_t seed = kDefaultSeed;
-  std::int32_t side = kMapSide;
+  std::int32_t side = kDefaultMapSide;
   std::string outDirectory = ".";
   std::string regularFont;  // empty: found by FindFonts
   std::string boldFont;     // empty: found by FindFonts
@@ -99,8 +99,6 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
-
-extern const char* const kUsage;
 
 // The usage text under the name of `program` (dunmarrow-worldgen or dunmarrow-terrain).
 std::string UsageOf(const std::string& program);

@@ -1,0 +1,2 @@
+# Skies at least 960 columns wide.
+set(_two banner1.jpg banner2.jpg)

@@ -1,0 +1,2 @@
+#!/usr/bin/env bash
+# A benchmark's world keeps its size: 8192.
