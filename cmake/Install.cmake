@@ -2,15 +2,16 @@
 #
 # Linux: the programs read their pictures beside their own executable, so the programs
 # and the seven pictures go into one folder, PREFIX/lib/dunmarrow, with links to the
-# programs in PREFIX/bin; the menu entry, the icon theme's icons, the manual pages and
-# the copyright file go under PREFIX/share:
+# programs in PREFIX/bin; the menu entry, the icon theme's icons, the software centres'
+# listing, the manual pages, the bash completions and the copyright file go under
+# PREFIX/share:
 #
 #   cmake --install build                      # /usr/local
 #   cmake --install build --prefix ~/.local    # your own, no root needed
 #
 # The Debian package holds the same under /usr (CPack: `cpack -G DEB` in the build
 # folder, or scripts/release.sh). Windows: one folder with the exe and the pictures,
-# zipped (CPack ZIP; scripts/build-windows.sh makes the zip users get).
+# zipped (CPack ZIP; scripts/build-windows.sh makes the zip and the installer users get).
 
 set(_dunmarrow_programs)
 foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen)
@@ -81,17 +82,65 @@ else()
 endif()
 
 # The copyright file and the changelog, in Debian's forms (the changelog made from
-# CHANGELOG.md), compressed as Debian wants them.
+# CHANGELOG.md, whose newest release must be PROJECT_VERSION), compressed as Debian
+# wants them.
 set(_dunmarrow_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+set(_dunmarrow_changelog_script ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${PROJECT_VERSION})
 add_custom_command(
   OUTPUT ${_dunmarrow_changelog}.gz
-  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${_dunmarrow_changelog}
-          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  COMMAND ${_dunmarrow_changelog_script} -DFORM=debian -DOUT=${_dunmarrow_changelog}
+          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
   COMMAND gzip -9nf ${_dunmarrow_changelog}
-  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
   COMMENT "Writing the package's changelog" VERBATIM)
-add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz)
+
+# The software centres' listing (AppStream): the id, the desktop entry it launches, the
+# description the package has, and a release for each of CHANGELOG.md's. Its screenshot
+# is docs/screenshot.png where the project publishes it.
+set(DUNMARROW_APPSTREAM_ID invalid.dunmarrow.dunmarrow)
+set(DUNMARROW_SCREENSHOT_URL "https://dunmarrow.invalid/screenshot.png" CACHE STRING
+    "Address of docs/screenshot.png for the software centres' listing")
+set(_dunmarrow_metainfo ${CMAKE_BINARY_DIR}/packaging/${DUNMARROW_APPSTREAM_ID}.metainfo.xml)
+set(_dunmarrow_listing packaging/dunmarrow.metainfo.xml.in packaging/dunmarrow.desktop packaging/description.txt)
+list(TRANSFORM _dunmarrow_listing PREPEND ${PROJECT_SOURCE_DIR}/)
+add_custom_command(
+  OUTPUT ${_dunmarrow_metainfo}
+  COMMAND ${_dunmarrow_changelog_script} -DFORM=appstream -DOUT=${_dunmarrow_metainfo}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/dunmarrow.metainfo.xml.in -DID=${DUNMARROW_APPSTREAM_ID}
+          -DDESKTOP=${PROJECT_SOURCE_DIR}/packaging/dunmarrow.desktop
+          -DDESCRIPTION=${PROJECT_SOURCE_DIR}/packaging/description.txt "-DSCREENSHOT=${DUNMARROW_SCREENSHOT_URL}"
+          -P ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/Changelog.cmake ${_dunmarrow_listing}
+  COMMENT "Writing the software centres' listing" VERBATIM)
+add_custom_target(dunmarrow_package_docs ALL DEPENDS ${_dunmarrow_changelog}.gz ${_dunmarrow_metainfo})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz DESTINATION share/doc/dunmarrow)
+install(FILES ${_dunmarrow_metainfo} DESTINATION share/metainfo)
+
+# Bash completions, written by dunmarrow-completions from the programs' own parses
+# (packaging/completions/completions.cpp), where bash-completion looks for them.
+set(_dunmarrow_completions)
+if(TARGET dunmarrow_viewer_options AND TARGET dunmarrow_replay_lib AND TARGET dunmarrow_worldgen_lib)
+  add_executable(dunmarrow-completions ${PROJECT_SOURCE_DIR}/packaging/completions/completions.cpp)
+  target_link_libraries(dunmarrow-completions PRIVATE dunmarrow_viewer_options dunmarrow_replay_lib
+                        dunmarrow_worldgen_lib)
+  set_target_properties(dunmarrow-completions PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+  set(_dunmarrow_completions_dir ${CMAKE_BINARY_DIR}/packaging/completions)
+  foreach(_program dunmarrow dunmarrow-replay dunmarrow-worldgen dunmarrow-terrain)
+    list(APPEND _dunmarrow_completions ${_dunmarrow_completions_dir}/${_program})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_dunmarrow_completions}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dunmarrow_completions_dir}
+    COMMAND dunmarrow-completions ${_dunmarrow_completions_dir}
+    DEPENDS dunmarrow-completions
+    COMMENT "Writing the programs' bash completions" VERBATIM)
+  add_custom_target(dunmarrow_completions ALL DEPENDS ${_dunmarrow_completions})
+  foreach(_program IN LISTS _dunmarrow_programs)
+    install(FILES ${_dunmarrow_completions_dir}/${_program} DESTINATION share/bash-completion/completions)
+  endforeach()
+else()
+  message(STATUS "The bash completions are not made: they need the viewer, the replay tool and the generator")
+endif()
 
 # ---- The terrain import, a package of its own ----------------------------------------
 # dunmarrow-terrain reads elevation models through GDAL; it goes into a second Debian
@@ -109,6 +158,10 @@ if(TARGET dunmarrow-terrain)
     COMPONENT terrain)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_dunmarrow_changelog}.gz
           DESTINATION share/doc/dunmarrow-terrain COMPONENT terrain)
+  if(_dunmarrow_completions)
+    install(FILES ${_dunmarrow_completions_dir}/dunmarrow-terrain DESTINATION share/bash-completion/completions
+            COMPONENT terrain)
+  endif()
   if(DUNMARROW_HELP2MAN)
     set(_page ${CMAKE_BINARY_DIR}/man/dunmarrow-terrain.1)
     add_custom_command(
@@ -152,14 +205,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Dunmarrow opens one borderless, rounded 500 x 420 window dressed by a skin
-picture and flies forward over an endless landscape drawn in software from a
-height map and a colour map: a column ray caster, a scrolling sky, day, night
-and spotlight lighting, a faster half-column mode, animated water, start-up
-banners and a frame-rate meter. The arrow keys steer and Esc quits.
-
-The package also holds dunmarrow-worldgen, which makes a world of your own
-(seven pictures the viewer flies), and dunmarrow-replay, which flies the
-viewer without a window and writes its frames to files.]=])
+# The description the software centres' listing has too.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
 include(CPack)

@@ -14,6 +14,9 @@ const path = require('path');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.jpg': 'image/jpeg',

@@ -3,6 +3,7 @@
 // change of the drawing: build/bin/dunmarrow-icons icons
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -41,6 +42,29 @@ TEST(Icons, TheThemesFilesAreTheDrawing) {
     ASSERT_EQ(side, size) << box;
     EXPECT_EQ(pixels, ProgramIcon(size)) << box << ": make the icons anew with dunmarrow-icons";
   }
+}
+
+TEST(Icons, TheWebPagesIconsAreTheDrawing) {
+  struct Icon {
+    std::string name;
+    int size;
+    std::vector<std::uint32_t> drawing;
+  };
+  std::vector<Icon> icons;
+  for (int size : icons::kWebSizes)
+    icons.push_back({"dunmarrow-icon-" + std::to_string(size) + ".png", size, ProgramIcon(size)});
+  icons.push_back(
+      {"dunmarrow-icon-maskable-512.png", icons::kWebMaskableSize, MaskableProgramIcon(icons::kWebMaskableSize)});
+  for (const Icon& icon : icons) {
+    const std::vector<std::uint8_t> png = ReadBytes(kIcons / "web" / icon.name);
+    int side = 0;
+    const std::vector<std::uint32_t> pixels = DecodePng(png.data(), png.size(), side);
+    ASSERT_EQ(side, icon.size) << icon.name;
+    EXPECT_EQ(pixels, icon.drawing) << icon.name << ": make the icons anew with dunmarrow-icons";
+  }
+  // The maskable icon covers the whole square: a launcher's shape shows no hole.
+  const std::vector<std::uint32_t> maskable = MaskableProgramIcon(64);
+  EXPECT_TRUE(std::all_of(maskable.begin(), maskable.end(), [](std::uint32_t argb) { return argb >> 24 == 255; }));
 }
 
 TEST(Icons, TheWindowsIconHoldsTheDrawingAtEachSize) {

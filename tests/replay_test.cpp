@@ -21,6 +21,7 @@
 #include "replay/dumps.h"
 #include "replay/replay_run.h"
 #include "replay/script_file.h"
+#include "replay/script_json.h"
 
 namespace dunmarrow::replay {
 namespace {
@@ -142,6 +143,37 @@ TEST(ReplayScript, ParsesEventsAndIgnoresBlanksAndComments) {
   EXPECT_EQ(e[1].button, 2);
   EXPECT_EQ(e[2].action, ScriptEvent::Action::Close);
   EXPECT_EQ(e[3].keys, (std::vector<Key>{Key::Escape}));
+}
+
+// --script-json: runs of passes with the same input, the keys once each in line order,
+// a click as a press and a release in the middle of its button's area, a close request
+// after the clicks of its pass; nothing past the run's last pass.
+TEST(ReplayScript, ItsJsonGivesEachRunOfPassesTheInputTheReplayHandsThem) {
+  const ScriptResult r =
+      ParseScript("3-6 hold left\n5-8 hold up left\n6 close\n6 click 1\n7 click 4\n12-20 hold esc\n", "s.txt");
+  ASSERT_TRUE(r.events) << r.error.message;
+  Options o;
+  o.passes = 14;
+  o.clockStart = 500;
+  o.passMs = 10;
+  EXPECT_EQ(ScriptJson(o, *r.events),
+            "{\"passes\": 14, \"clockStart\": 500, \"passMs\": 10, \"spans\": [\n"
+            "  {\"from\": 3, \"to\": 4, \"keys\": [\"left\"], \"events\": []},\n"
+            "  {\"from\": 5, \"to\": 5, \"keys\": [\"left\", \"up\"], \"events\": []},\n"
+            "  {\"from\": 6, \"to\": 6, \"keys\": [\"left\", \"up\"], \"events\": "
+            "[[\"down\", 1, 1, 171, 24], [\"up\", 1, 0, 171, 24], [\"close\", 0, 0, 0, 0]]},\n"
+            "  {\"from\": 7, \"to\": 7, \"keys\": [\"up\", \"left\"], \"events\": "
+            "[[\"down\", 1, 1, 315, 25], [\"up\", 1, 0, 315, 25]]},\n"
+            "  {\"from\": 8, \"to\": 8, \"keys\": [\"up\", \"left\"], \"events\": []},\n"
+            "  {\"from\": 12, \"to\": 14, \"keys\": [\"esc\"], \"events\": []}\n"
+            "]}\n");
+  EXPECT_EQ(ScriptJson(o, {}), "{\"passes\": 14, \"clockStart\": 500, \"passMs\": 10, \"spans\": []}\n");
+  // Runs of the same input that follow each other are one span.
+  const ScriptResult overlapping = ParseScript("1-5 hold left\n3-5 hold left\n6 hold left\n", "s.txt");
+  ASSERT_TRUE(overlapping.events) << overlapping.error.message;
+  EXPECT_EQ(ScriptJson(o, *overlapping.events),
+            "{\"passes\": 14, \"clockStart\": 500, \"passMs\": 10, \"spans\": [\n"
+            "  {\"from\": 1, \"to\": 6, \"keys\": [\"left\"], \"events\": []}\n]}\n");
 }
 
 TEST(ReplayScript, NamesTheFileAndLineOfAMalformedEvent) {
@@ -634,6 +666,20 @@ TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
   }
+}
+
+TEST(ReplayTool, ItsScriptAsJsonReadsNoPictureAndWritesNoDump) {
+  WorldFolder world(16, 40);
+  std::filesystem::remove(world.File("interface.jpg"));  // read first, were any picture read
+  const ToolRun run = RunTool(world.dir,
+                              "printf \"2 click 0\\n\" >s.txt && \"$REPLAY\" --passes 3 --pictures . "
+                              "--out out --script s.txt --script-json");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "{\"passes\": 3, \"clockStart\": 0, \"passMs\": 21, \"spans\": [\n"
+            "  {\"from\": 2, \"to\": 2, \"keys\": [], \"events\": [[\"down\", 1, 1, 160, 11], "
+            "[\"up\", 1, 0, 160, 11]]}\n]}\n");
+  EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
 }
 
 TEST(ReplayTool, ADumpPastTheLastPassEndsWithStatus2BeforeAnyPictureIsRead) {

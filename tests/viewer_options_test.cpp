@@ -133,6 +133,19 @@ TEST(ViewerControls, TheReadmeSaysWhatHelpSays) {
   ASSERT_FALSE(readme.empty());
   EXPECT_EQ(ControlsMissingFrom(readme), std::vector<std::string>{}) << "the README's table of controls";
 }
+
+// The page's help (its table of the controls, src/platform/web/page/index.html) in
+// --help's words, but for F12 and a drop, which work otherwise on a page: the picture is
+// downloaded, and the world is dropped on the page.
+TEST(ViewerControls, ThePagesHelpSaysWhatHelpSays) {
+  const std::vector<std::uint8_t> bytes =
+      testing::ReadBytes(std::string(DUNMARROW_SOURCE_DIR) + "/src/platform/web/page/index.html");
+  const std::string page(bytes.begin(), bytes.end());
+  const std::size_t table = page.find("<table id=\"controls\">");
+  ASSERT_NE(table, std::string::npos) << "the page's table of the controls";
+  const std::string controls = page.substr(table, page.find("</table>", table) - table);
+  EXPECT_EQ(ControlsMissingFrom(controls), (std::vector<std::string>{"F12", "drop a world"}));
+}
 #endif
 
 TEST(ViewerControls, AControlInOtherWordsIsMissing) {

@@ -7,7 +7,9 @@
 #   - tests/web/page_program_test.js: the viewer's web backend under node on a stand-in
 #     page: drops through the in-memory file system, their messages, the picture key;
 #   - tests/web/browser_test.js: the page in Debian's chromium (headless, driven by
-#     playwright-core), served on 127.0.0.1 at a free port.
+#     playwright-core), served on 127.0.0.1 at a free port;
+#   - tests/web/engines_test.js: the page in Firefox ESR (puppeteer-core) and in WebKitGTK
+#     (selenium-webdriver and WebKitWebDriver, the MiniBrowser on a private Xvfb).
 # The npm packages come from tests/web/package-lock.json; nothing else is downloaded.
 #
 # Builds in build-web-test beside the sources (under DUNMARROW_BUILD_ROOT when that is
@@ -96,5 +98,8 @@ step_done "worlds of the WebAssembly generator under node against the Linux one"
 # One file at a time: the browser tests watch the page's pace.
 node --test "$root/tests/web/browser_test.js"
 step_done "the page in chromium" $?
+
+DUNMARROW_ENGINES=firefox,webkit node --test "$root/tests/web/engines_test.js"
+step_done "the page in firefox and webkit" $?
 
 finish

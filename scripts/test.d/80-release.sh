@@ -5,6 +5,11 @@
 # installed packages, writes the same SHA256SUMS. Where they differ, the stage shows
 # which files do and how their members' listings differ.
 #
+# Then the first release's files as their users meet them: the web zip unpacked, served
+# in a sub-path of 127.0.0.1 and flown in chromium (tests/release/web_zip_test.js), and
+# the Windows installer installed, started and uninstalled under wine
+# (tests/release/installer_test.sh).
+#
 # Only committed work is built (the release is built from HEAD).
 set -uo pipefail
 root="${DUNMARROW_ROOT:?}"
@@ -32,23 +37,46 @@ start=$SECONDS
 echo "second release: $((SECONDS - start)) s"
 cat "$work/one/dist/SHA256SUMS"
 
+status=0
 if cmp -s "$work/one/dist/SHA256SUMS" "$work/the-second-one/dist/SHA256SUMS"; then
   echo "PASS: two releases of $commit wrote the same files"
-  exit 0
+else
+  status=1
+  echo "FAIL: two releases of $commit wrote different files:"
+  diff "$work/one/dist/SHA256SUMS" "$work/the-second-one/dist/SHA256SUMS"
+  listing() {  # listing FILE: its members, with their sizes, times, owners and checksums where the tools give them
+    case "$1" in
+      *.deb) dpkg-deb --info "$1"; dpkg-deb --contents "$1"; ar tv "$1" ;;
+      *.zip) unzip -lv "$1" ;;
+      *.tar.gz) tar --full-time -tvzf "$1" ;;
+    esac
+  }
+  while read -r _ name; do
+    if ! cmp -s "$work/one/dist/$name" "$work/the-second-one/dist/$name"; then
+      echo "--- $name: $(cmp "$work/one/dist/$name" "$work/the-second-one/dist/$name" | head -n 1)"
+      diff <(listing "$work/one/dist/$name") <(listing "$work/the-second-one/dist/$name") | head -n 40
+    fi
+  done <"$work/one/dist/SHA256SUMS"
 fi
-echo "FAIL: two releases of $commit wrote different files:"
-diff "$work/one/dist/SHA256SUMS" "$work/the-second-one/dist/SHA256SUMS"
-listing() {  # listing FILE: its members, with their sizes, times, owners and checksums where the tools give them
-  case "$1" in
-    *.deb) dpkg-deb --info "$1"; dpkg-deb --contents "$1"; ar tv "$1" ;;
-    *.zip) unzip -lv "$1" ;;
-    *.tar.gz) tar --full-time -tvzf "$1" ;;
-  esac
-}
-while read -r _ name; do
-  if ! cmp -s "$work/one/dist/$name" "$work/the-second-one/dist/$name"; then
-    echo "--- $name: $(cmp "$work/one/dist/$name" "$work/the-second-one/dist/$name" | head -n 1)"
-    diff <(listing "$work/one/dist/$name") <(listing "$work/the-second-one/dist/$name") | head -n 40
-  fi
-done <"$work/one/dist/SHA256SUMS"
-exit 1
+
+# ---- The release files as their users meet them ---------------------------------------------
+dist="$work/one/dist"
+web_zip="$(cd "$dist" && ls dunmarrow-*-web.zip)"
+setup="$(cd "$dist" && ls dunmarrow-*-windows-x86_64-setup.exe)"
+windows_zip="$(cd "$dist" && ls dunmarrow-*-windows-x86_64.zip)"
+start=$SECONDS
+if "$root/scripts/web-node-modules.sh" "$work/node" &&
+  NODE_PATH="$work/node/node_modules" node "$root/tests/release/web_zip_test.js" "$dist/$web_zip" "$work/web-zip"; then
+  echo "PASS: $web_zip flies in chromium from a sub-path ($((SECONDS - start)) s)"
+else
+  status=1
+  echo "FAIL: $web_zip in chromium"
+fi
+start=$SECONDS
+if bash "$root/tests/release/installer_test.sh" "$dist/$setup" "$dist/$windows_zip" "$work/installer"; then
+  echo "PASS: $setup installs, starts and uninstalls under wine ($((SECONDS - start)) s)"
+else
+  status=1
+  echo "FAIL: $setup under wine"
+fi
+exit "$status"

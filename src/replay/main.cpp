@@ -8,6 +8,7 @@
 #include "replay/replay_options.h"
 #include "replay/replay_run.h"
 #include "replay/script_file.h"
+#include "replay/script_json.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     events = *script.events;
+  }
+  if (options.scriptJson) {
+    std::cout << ScriptJson(options, events);
+    return 0;
   }
   // The pictures of --pictures, or those beside the executable; never another folder's.
   std::string folder;

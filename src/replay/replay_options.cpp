@@ -33,12 +33,18 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// The keys by their names in a script.
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+constexpr NamedKey kScriptKeys[] = {
+    {"esc", Key::Escape}, {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up}, {"down", Key::Down}};
+
 std::optional<Key> KeyNamed(const std::string& name) {
-  if (name == "esc") return Key::Escape;
-  if (name == "left") return Key::Left;
-  if (name == "right") return Key::Right;
-  if (name == "up") return Key::Up;
-  if (name == "down") return Key::Down;
+  for (const NamedKey& k : kScriptKeys) {
+    if (name == k.name) return k.key;
+  }
   return std::nullopt;
 }
 
@@ -83,6 +89,13 @@ std::optional<std::string> PastTheLastPass(const DumpList& list, std::uint64_t p
 }
 
 }  // namespace
+
+const char* ScriptKeyName(Key key) {
+  for (const NamedKey& k : kScriptKeys) {
+    if (key == k.key) return k.name;
+  }
+  return "";
+}
 
 bool DumpList::Wants(std::uint64_t pass) const {
   if (none) return false;
@@ -152,6 +165,8 @@ std::string Usage() {
          "  --threads N        threads that share the columns of each frame, 1 to 64 (default 1);\n"
          "                     every number draws the same frames; from 2 on, the dumps are\n"
          "                     written while the next passes draw\n"
+         "  --script-json      print the input the script gives the N passes as JSON on\n"
+         "                     standard output, and run nothing\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Script: a regular file of at most 16 MiB, lines of at most 4096 bytes.\n"
@@ -180,6 +195,7 @@ OptionsResult ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* passMsOption = AddValueOption(app, "--pass-ms", passMs);
   CLI::Option* threadsOption = AddValueOption(app, "--threads", threads);
   app.add_flag("--window", o.window);
+  app.add_flag("--script-json", o.scriptJson);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, args);
   switch (outcome.kind) {
     case CommandLineOutcome::Kind::Help:

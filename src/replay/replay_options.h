@@ -3,6 +3,7 @@
 //   dunmarrow-replay --passes N [--pictures DIR] [--script FILE] [--out DIR]
 //                    [--dump LIST] [--window] [--clock-start MS] [--pass-ms MS]
 //                    [--threads N]
+//   dunmarrow-replay --passes N [--script FILE] [--clock-start MS] [--pass-ms MS] --script-json
 //   dunmarrow-replay --help | --version
 //
 // Parsed as every program's command line is (support/command_line.h); the values are
@@ -62,7 +63,8 @@ struct Options {
   bool window = false;
   std::uint32_t clockStart = 0;
   std::uint32_t passMs = 21;
-  int threads = 1;  // threads sharing each frame's columns; the frames are the same at every number
+  int threads = 1;          // threads sharing each frame's columns; the frames are the same at every number
+  bool scriptJson = false;  // print the input of the passes as JSON (replay/script_json.h) and run nothing
 };
 
 // A failure to parse: the message for standard error (exit status 2).
@@ -90,6 +92,9 @@ struct ScriptResult {
   ParseError error;
 };
 ScriptResult ParseScript(const std::string& text, const std::string& name);
+
+// A key's name in a script (esc, left, right, up, down).
+const char* ScriptKeyName(Key key);
 
 // Parses a --dump value.
 std::optional<DumpList> ParseDumpList(const std::string& text, std::string& error);

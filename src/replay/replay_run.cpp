@@ -9,12 +9,11 @@
 #include <malloc.h>
 #endif
 
-#include "base/window_layout.h"
-#include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/dump_files.h"
 #include "replay/dump_writer.h"
 #include "replay/dumps.h"
+#include "replay/pass_input.h"
 #include "replay/stop_signals.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
@@ -23,38 +22,6 @@ namespace dunmarrow::replay {
 namespace {
 
 static_assert(kMaxThreads == static_cast<std::uint64_t>(TerrainStage::kMaxThreads));
-
-// The script's events that apply to the current pass, found by a sweep over the events
-// sorted by their first pass, so that long runs with long scripts stay cheap.
-class ScriptCursor {
- public:
-  explicit ScriptCursor(const std::vector<ScriptEvent>& events) : events_(events) {
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.from < b.from; });
-  }
-  // The events active in `pass`, in the script's line order. Passes must not go back.
-  const std::vector<const ScriptEvent*>& At(std::uint64_t pass) {
-    bool changed = false;
-    while (next_ < events_.size() && events_[next_].from <= pass) {
-      active_.push_back(&events_[next_++]);
-      changed = true;
-    }
-    const auto ended =
-        std::remove_if(active_.begin(), active_.end(), [&](const ScriptEvent* e) { return e->to < pass; });
-    changed = changed || ended != active_.end();
-    active_.erase(ended, active_.end());
-    if (changed) {
-      std::sort(active_.begin(), active_.end(),
-                [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
-    }
-    return active_;
-  }
-
- private:
-  std::vector<ScriptEvent> events_;
-  std::size_t next_ = 0;
-  std::vector<const ScriptEvent*> active_;
-};
 
 // Keeps the heap's pages once they are there. A dumped pass takes a few megabytes (the
 // window image's encoder, its buffers) and gives them back; by default the C library
@@ -71,15 +38,6 @@ void KeepHeapPages() {
 // "1 pass completed", "3 passes completed".
 std::string PassesCompleted(std::uint64_t passes) {
   return std::to_string(passes) + (passes == 1 ? " pass" : " passes") + " completed";
-}
-
-// A left click in the middle of option button i, as the mouse delivers it.
-void QueueClick(HeadlessPlatform& platform, int button) {
-  const AreaRect& r = lblButton[static_cast<std::size_t>(button)];
-  const Long x = r.left + r.width / 2;
-  const Long y = r.top + r.height / 2;
-  platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseDown, kLeftButton, kLeftButton, x, y});
-  platform.PushEvent(WindowEvent{WindowEvent::Kind::MouseUp, kLeftButton, 0, x, y});
 }
 
 }  // namespace
@@ -123,9 +81,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   // exactly once and ends.
   platform.SetClockSource(
       [&](std::uint64_t reading) { return reading == passFirstReading ? passTime : passTime + kPassMs + 1; });
-  const std::vector<const ScriptEvent*>* now = nullptr;
+  PassInput input;
   bool last = false;
-  bool close = false;
   // After the frame of each pass: its dumps, the check, then the script's input for the
   // key test and the message processing that follow.
   const AfterFrame afterFrame = [&](Viewer& v) {
@@ -142,15 +99,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
     if (observer && !observer(pass, v)) return false;
 
     platform.ReleaseAllKeys();
-    for (const ScriptEvent* e : *now) {
-      if (e->action == ScriptEvent::Action::Hold) {
-        for (Key k : e->keys) platform.SetKeyHeld(k, true);
-      }
-    }
-    for (const ScriptEvent* e : *now) {
-      if (e->action == ScriptEvent::Action::Click) QueueClick(platform, e->button);
-    }
-    if (close) platform.PushEvent(WindowEvent{WindowEvent::Kind::CloseRequest, 0, 0, 0, 0});
+    for (Key k : input.keys) platform.SetKeyHeld(k, true);
+    for (const WindowEvent& e : input.events) platform.PushEvent(e);
     return true;
   };
 
@@ -174,17 +124,8 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
 
   for (pass = 1; pass <= options.passes; ++pass) {
     if (StopSignals::Received()) return end(std::nullopt);
-    now = &script.At(pass);
-    bool esc = false;
-    close = false;
-    for (const ScriptEvent* e : *now) {
-      if (e->action == ScriptEvent::Action::Close) close = true;
-      if (e->action == ScriptEvent::Action::Hold &&
-          std::find(e->keys.begin(), e->keys.end(), Key::Escape) != e->keys.end()) {
-        esc = true;
-      }
-    }
-    last = pass == options.passes || esc || close;
+    input = InputOf(script.At(pass));
+    last = pass == options.passes || input.Ends();
     passTime = static_cast<std::uint32_t>(options.clockStart + (pass - 1) * options.passMs);
     passFirstReading = platform.ClockReadings();
 

@@ -39,13 +39,22 @@ inline CLI::Option* AddValueOption(CLI::App& app, const std::string& name, std::
   return app.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+// Who must see a program's options as the program defines them: the build's writer of
+// the shell completions (packaging/completions/), which runs each program's own parse
+// with this set and reads the options from `app` (whether a word takes a value, and its
+// names). No program sets it.
+using OptionsReader = void (*)(const CLI::App& app);
+inline OptionsReader gOptionsReader = nullptr;
+
 // Parses `args`, the words after the program's name, with the options the program added
-// to `app`; adds --help, -h and --version itself. Refuses a word that is no option of
+// to `app`; adds --help, -h and --version itself (and hands the options to
+// gOptionsReader when it is set). Refuses a word that is no option of
 // the program ("unknown option 'WORD'", the first such word) and an option that ends
 // the words without its value ("OPTION needs a value").
 inline CommandLineOutcome ParseCommandLineWith(CLI::App& app, std::vector<std::string> args) {
   app.set_help_flag("-h,--help");
   app.set_version_flag("--version", std::string(kVersion));
+  if (gOptionsReader != nullptr) gOptionsReader(app);
   const std::string last = args.empty() ? std::string() : args.back();
   std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
   try {

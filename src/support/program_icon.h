@@ -43,13 +43,15 @@ inline double Ridge(double x) {
   return std::min(main, shoulder);
 }
 
-// One sample of the icon at grid point (x, y): colour and coverage.
-inline void Sample(double x, double y, Colour& colour, double& alpha) {
-  alpha = RoundedSquareDistance(x, y, kGrid, 6.0) <= 0 ? 1.0 : 0.0;
+// One sample of the icon at grid point (x, y): colour and coverage. On the tile (`tile`)
+// the rounded square's cut corners are clear; without it every point is covered, and the
+// sky, the mountain and the ground go on beyond the grid.
+inline void Sample(double x, double y, Colour& colour, double& alpha, bool tile = true) {
+  alpha = !tile || RoundedSquareDistance(x, y, kGrid, 6.0) <= 0 ? 1.0 : 0.0;
   if (alpha == 0) return;
 
   // Dusk sky: deep blue at the top to a warm grey-blue at the horizon.
-  const double t = y / kGrid;
+  const double t = std::clamp(y / kGrid, 0.0, 1.0);
   colour = Over(Colour{22, 30, 52}, Colour{92, 98, 120}, t);
 
   // A low sun behind the shoulder.
@@ -75,13 +77,15 @@ inline void Sample(double x, double y, Colour& colour, double& alpha) {
 }  // namespace icon_drawing
 
 // The icon at `size` x `size` pixels, rows top-down, each pixel one 32-bit value
-// 0xAARRGGBB (alpha 0 is transparent: the tile's cut corners). Each pixel is the mean
-// of 4 x 4 samples, so the edges are smooth at every size.
-inline std::vector<std::uint32_t> ProgramIcon(int size) {
+// 0xAARRGGBB (alpha 0 is transparent). Each pixel is the mean of 4 x 4 samples, so the
+// edges are smooth at every size. The design fills the picture at `zoom` 1; at a smaller
+// zoom it is drawn that much smaller about the middle. `tile`: as Sample's.
+inline std::vector<std::uint32_t> PaintIcon(int size, double zoom, bool tile) {
   using namespace icon_drawing;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
   constexpr int kSub = 4;
-  const double scale = kGrid / size;
+  const double scale = kGrid / size / zoom;
+  const double origin = kGrid / 2 * (1 - 1 / zoom);
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
       double r = 0, g = 0, b = 0, a = 0;
@@ -89,7 +93,7 @@ inline std::vector<std::uint32_t> ProgramIcon(int size) {
         for (int sx = 0; sx < kSub; ++sx) {
           Colour c{0, 0, 0};
           double alpha = 0;
-          Sample((px + (sx + 0.5) / kSub) * scale, (py + (sy + 0.5) / kSub) * scale, c, alpha);
+          Sample(origin + (px + (sx + 0.5) / kSub) * scale, origin + (py + (sy + 0.5) / kSub) * scale, c, alpha, tile);
           r += c.r * alpha;
           g += c.g * alpha;
           b += c.b * alpha;
@@ -105,5 +109,14 @@ inline std::vector<std::uint32_t> ProgramIcon(int size) {
   }
   return pixels;
 }
+
+// The icon: the tile, its cut corners clear.
+inline std::vector<std::uint32_t> ProgramIcon(int size) { return PaintIcon(size, 1.0, true); }
+
+// The icon for launchers that cut it to a shape of their own (a web app's "maskable"
+// icon): the whole square covered, the design drawn at 3/4 of the side about the middle,
+// so that the mountain and the sun lie inside the middle circle, of a radius of 2/5 of the side, that
+// every such shape keeps.
+inline std::vector<std::uint32_t> MaskableProgramIcon(int size) { return PaintIcon(size, 0.75, false); }
 
 }  // namespace dunmarrow

@@ -21,14 +21,24 @@
    otherwise it uses the unpacked package, whose programs run the same way.
 4. With --terrain (the terrain import is built): the viewer's package depends on nothing
    of GDAL and holds no dunmarrow-terrain; the terrain package (CPackTerrainConfig.cmake)
-   holds the program, its link, its manual page and copyright, depends on the viewer's
-   package and on GDAL, and passes lintian; its program, unpacked beside the viewer's,
-   makes a world from an SRTM tile written here through dunmarrow-worldgen --heights,
-   and the viewer flies it.
+   holds the program, its link, its manual page, its bash completion and copyright,
+   depends on the viewer's package and on GDAL, and passes lintian; its program,
+   unpacked beside the viewer's, makes a world from an SRTM tile written here through
+   dunmarrow-worldgen --heights, and the viewer flies it.
+5. The package's software centre listing (share/metainfo/ID.metainfo.xml) is valid for
+   `appstreamcli validate --pedantic --no-net`, alone and beside the desktop entry it
+   launches (validate-tree); its id is its file's name and its newest release is the
+   package's version.
+6. The package's bash completions, sourced in a bash with bash-completion, offer each
+   program's options, the values of --scale and --size, folders for --pictures and
+   --out, files for --heights and --script, and nothing for a number; every option they
+   offer is one the program takes.
 """
 
 import argparse
+import glob
 import math
+import re
 import os
 import struct
 import shutil
@@ -42,6 +52,111 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SHARED = (["share/applications/dunmarrow.desktop", "share/doc/dunmarrow/copyright", "share/doc/dunmarrow/changelog.gz"] +
           ["share/icons/hicolor/%dx%d/apps/dunmarrow.png" % (n, n) for n in ICON_SIZES])
 HERE = os.path.dirname(os.path.abspath(__file__))
+COMPLETIONS = "share/bash-completion/completions/"
+
+# Completes the words after the completion file: the program's name, the words before
+# the cursor and the word at it ("=" a word of its own, as bash splits "--out=DIR"), and
+# prints what the completion offers, one a line.
+COMPLETE = r"""
+source /usr/share/bash-completion/bash_completion
+source "$1"; shift
+function=$(complete -p "$1" | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+[ -n "$function" ] || { echo "no completion for $1" >&2; exit 1; }
+COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+COMP_LINE="$*"; COMP_LINE="${COMP_LINE// = /=}"; COMP_POINT=${#COMP_LINE}
+"$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+printf '%s\n' "${COMPREPLY[@]}"
+"""
+
+# What a completion offers where: (program, words after its name with the word at the
+# cursor last, what it offers) in a folder holding the folder worlds/ and the files
+# model.tif and notes.txt.
+COMPLETION_CASES = [
+    ("dunmarrow", ["--p"], ["--pictures"]),
+    ("dunmarrow", ["--low-cpu", "--s"], ["--scale"]),
+    ("dunmarrow", ["--scale", ""], ["1", "2", "3", "4", "fit"]),
+    ("dunmarrow", ["--scale", "=", "f"], ["fit"]),
+    ("dunmarrow", ["--pictures", ""], ["worlds"]),
+    ("dunmarrow", ["--pictures", "=", "w"], ["worlds"]),
+    ("dunmarrow-replay", ["--passes", ""], []),
+    ("dunmarrow-replay", ["--passes", "9", "--w"], ["--window"]),
+    ("dunmarrow-replay", ["--out", ""], ["worlds"]),
+    ("dunmarrow-replay", ["--script", "n"], ["notes.txt"]),
+    ("dunmarrow-replay", ["--dump", ""], ["none"]),
+    ("dunmarrow-worldgen", ["--si"], ["--size"]),
+    ("dunmarrow-worldgen", ["--size", "1"], ["1024", "128"]),
+    ("dunmarrow-worldgen", ["--seed", ""], []),
+    ("dunmarrow-worldgen", ["--out", ""], ["worlds"]),
+    ("dunmarrow-worldgen", ["--heights", ""], ["model.tif", "notes.txt", "worlds"]),
+    ("dunmarrow-terrain", ["--heights", "m"], ["model.tif"]),
+    ("dunmarrow-terrain", ["--sea"], ["--sea-level"]),
+]
+
+
+def check_completions(check, work, completions, bin_dir, programs):
+    """The completions in `completions`, sourced in a bash, offer what COMPLETION_CASES
+    says, and nothing that the programs in `bin_dir` refuse."""
+    folder = os.path.join(work, "completion-folder")
+    os.makedirs(os.path.join(folder, "worlds"), exist_ok=True)
+    for name in ("model.tif", "notes.txt"):
+        open(os.path.join(folder, name), "w").close()
+
+    def complete(program, words):
+        done = subprocess.run(["bash", "-c", COMPLETE, "complete", os.path.join(completions, program), program] + words,
+                              cwd=folder, capture_output=True, text=True, timeout=30)
+        return done.returncode, sorted(done.stdout.split()), done.stderr.strip()
+
+    wrong = []
+    for program, words, offered in COMPLETION_CASES:
+        if program not in programs:
+            continue
+        status, got, errors = complete(program, words)
+        if status != 0 or got != sorted(offered):
+            wrong.append("%s %s: %s %s" % (program, " ".join(words), got, errors))
+    check(not wrong, "the bash completions offer the options, the values, the folders and the files",
+          "; ".join(wrong))
+    # Every option offered is one the program takes, with a value or as a flag: before
+    # --version, which answers without a window, the program then ends with status 0.
+    # With a value first: a flag refuses the value, where "OPTION --version" would give an
+    # option that takes a value the value "--version" and run the program.
+    def takes(program, option):
+        return any(subprocess.run([os.path.join(bin_dir, program)] + form + ["--version"], cwd=folder,
+                                  capture_output=True, timeout=30).returncode == 0
+                   for form in ([option, "1"], [option]))
+
+    refused = []
+    for program in programs:
+        status, options, errors = complete(program, [""])
+        if status != 0 or not options:
+            refused.append("%s offers no option %s" % (program, errors))
+        refused += ["%s %s" % (program, option) for option in options if not takes(program, option)]
+    check(not refused, "every option the completions offer is one the program takes", "; ".join(refused))
+
+
+def check_listing(check, root, version):
+    """The software centres' listing under root/usr/share/metainfo: valid, named by its
+    id, launching a desktop entry beside it, its newest release `version`."""
+    found = glob.glob(os.path.join(root, "usr", "share", "metainfo", "*.metainfo.xml"))
+    if not check(len(found) == 1, "the package holds one AppStream metainfo file", "found %s" % found):
+        return
+    listing = found[0]
+    text = open(listing, encoding="utf-8").read()
+    ident = re.search(r"<id>([^<]*)</id>", text)
+    check(ident and os.path.basename(listing) == ident.group(1) + ".metainfo.xml",
+          "the metainfo file is named by its id", os.path.basename(listing))
+    launchable = re.search(r'<launchable type="desktop-id">([^<]*)</launchable>', text)
+    check(launchable and os.path.isfile(os.path.join(root, "usr", "share", "applications", launchable.group(1))),
+          "it launches the package's desktop entry", launchable.group(1) if launchable else "no launchable")
+    releases = re.findall(r'<release version="([^"]*)" date="([0-9]{4}-[0-9]{2}-[0-9]{2})">', text)
+    check(releases and releases[0][0] == version and len(releases) > 1,
+          "its release history is the changelog's, newest first: %s" % version, str(releases))
+    for command in (["validate", listing], ["validate-tree", os.path.join(root, "usr")]):
+        done = subprocess.run(["appstreamcli"] + command[:1] + ["--pedantic", "--no-net"] + command[1:],
+                              capture_output=True, text=True)
+        faults = [line.strip() for line in done.stdout.splitlines() if re.match(r"\s*[EWP]:", line)]
+        check(done.returncode == 0 and not faults,
+              "appstreamcli %s --pedantic --no-net finds nothing wrong with it" % command[0],
+              "; ".join(faults) or done.stdout.strip().splitlines()[-1] if done.stdout.strip() else done.stderr)
 
 
 def write_hgt(path):
@@ -118,10 +233,11 @@ def main():
             link = os.path.join(prefix, "bin", program)
             check(os.path.islink(link) and os.readlink(link) == "../lib/dunmarrow/" + program,
                   "cmake --install links bin/%s to ../lib/dunmarrow/%s" % (program, program))
-        pages = ["share/man/man1/%s.1.gz" % program for program in args.program]
+        pages = (["share/man/man1/%s.1.gz" % program for program in args.program] +
+                 [COMPLETIONS + program for program in args.program])
         missing = [path for path in SHARED + pages if not os.path.isfile(os.path.join(prefix, path))]
-        check(not missing, "cmake --install puts the menu entry, the icons, the manual pages and the copyright "
-              "under share/",
+        check(not missing, "cmake --install puts the menu entry, the icons, the manual pages, the bash completions "
+              "and the copyright under share/",
               "missing %s" % missing)
         if "dunmarrow" in args.program:
             window_test(os.path.join(prefix, "bin", "dunmarrow"))
@@ -155,8 +271,8 @@ def main():
             check(paths.get("./usr/bin/" + program) == "../lib/dunmarrow/" + program,
                   "the package links /usr/bin/%s to ../lib/dunmarrow/%s" % (program, program))
         missing = [path for path in SHARED + pages if "./usr/" + path not in paths]
-        check(not missing, "the package holds the menu entry, the icons, the manual pages, the copyright and the "
-              "changelog",
+        check(not missing, "the package holds the menu entry, the icons, the manual pages, the bash completions, "
+              "the copyright and the changelog",
               "missing %s" % missing)
         lintian = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True)
         errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
@@ -164,6 +280,9 @@ def main():
               "; ".join(errors) or lintian.stderr.strip())
         root = os.path.join(work, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        version = subprocess.run(["dpkg-deb", "-f", deb, "Version"], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+        check_listing(check, root, version)
         if "dunmarrow" in args.program:
             window_test(os.path.join(root, "usr", "bin", "dunmarrow"))
         if "dunmarrow" in args.program and "dunmarrow-worldgen" in args.program:
@@ -186,6 +305,8 @@ def main():
                     remove_package()
         if args.terrain:
             check_terrain_package(args, work, packages, root, check, window_test)
+        check_completions(check, work, os.path.join(root, "usr", COMPLETIONS), os.path.join(root, "usr", "bin"),
+                          args.program + (["dunmarrow-terrain"] if args.terrain else []))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("FAILED: %d checks" % len(failures) if failures else "passed")
@@ -209,11 +330,13 @@ def check_terrain_package(args, work, packages, root, check, window_test):
     listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
     paths = {line.split()[5]: line.split()[7] if "->" in line else None for line in listing.splitlines()}
     wanted = ["./usr/lib/dunmarrow/dunmarrow-terrain", "./usr/share/man/man1/dunmarrow-terrain.1.gz",
+              "./usr/" + COMPLETIONS + "dunmarrow-terrain",
               "./usr/share/doc/dunmarrow-terrain/copyright", "./usr/share/doc/dunmarrow-terrain/changelog.gz"]
     check(all(path in paths for path in wanted) and
           paths.get("./usr/bin/dunmarrow-terrain") == "../lib/dunmarrow/dunmarrow-terrain" and
           not any(path.endswith(".jpg") for path in paths),
-          "the terrain package holds its program, link, manual page and copyright, and nothing of the viewer's",
+          "the terrain package holds its program, link, manual page, bash completion and copyright, and nothing of "
+          "the viewer's",
           ", ".join(sorted(paths)))
     lintian = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True)
     errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]

@@ -60,6 +60,7 @@ What is checked:
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -75,22 +76,27 @@ import world_facts  # noqa: E402
 from xsession import SCREEN_H, SCREEN_W, Failure, Picture, Report, XSession, wait_for, write_png  # noqa: E402
 
 TITLE = "^Dunmarrow Demo$"
-WIN_W, WIN_H = 500, 420
-VIEW_X, VIEW_Y, VIEW_W, VIEW_H = 10, 50, 480, 360
+# Where the test looks in the window: the table the page's browser tests read too.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "window_probes.json")) as probes:
+    PROBES = json.load(probes)
+WIN_W, WIN_H = PROBES["window"]["width"], PROBES["window"]["height"]
+VIEW_X, VIEW_Y, VIEW_W, VIEW_H = (PROBES["view"][k] for k in ("x", "y", "width", "height"))
 ROOT_COLOUR = (255, 0, 255)
-LAMP_ON, LAMP_OFF = 224, 64
+LAMP_ON, LAMP_OFF = PROBES["lampLevels"]["on"], PROBES["lampLevels"]["off"]
 # Lamps by button: the pixel at each lamp's middle.
-LAMP_PIXELS = [(112, 12), (124, 25), (135, 39), (234, 12), (245, 25)]
-INITIAL_LAMPS = [LAMP_ON, LAMP_OFF, LAMP_OFF, LAMP_ON, LAMP_ON]
-NIGHT_LAMPS = [LAMP_OFF, LAMP_ON, LAMP_OFF, LAMP_ON, LAMP_ON]
-NIGHT_BUTTON_MIDDLE = (116 + 110 // 2, 17 + 14 // 2)
-HALF_COLUMNS_BUTTON_MIDDLE = (228 + 152 // 2, 5 + 14 // 2)
-WAVES_BUTTON_MIDDLE = (239 + 152 // 2, 18 + 14 // 2)
-DRAG_START = (40, 25)  # inside the drag area (5, 5, 86, 41)
-BAND_TOP, BAND_BOTTOM, BAND_LEFT, BAND_COLUMNS = 192, 250, 70, 359
+LAMP_PIXELS = [tuple(p) for p in PROBES["lampPixels"]]
+INITIAL_LAMPS = [LAMP_ON if lit else LAMP_OFF for lit in PROBES["initialLamps"]]
+NIGHT_LAMPS = [LAMP_ON if lit else LAMP_OFF for lit in PROBES["nightLamps"]]
+BUTTONS = PROBES["buttons"]
+NIGHT_BUTTON_MIDDLE = tuple(PROBES["buttonMiddles"][BUTTONS["night"]])
+HALF_COLUMNS_BUTTON_MIDDLE = tuple(PROBES["buttonMiddles"][BUTTONS["halfColumns"]])
+WAVES_BUTTON_MIDDLE = tuple(PROBES["buttonMiddles"][BUTTONS["waves"]])
+DRAG_START = tuple(PROBES["dragStart"])  # inside the drag area
+BAND_TOP, BAND_BOTTOM, BAND_LEFT, BAND_COLUMNS = (PROBES["band"][k] for k in ("top", "bottom", "left", "columns"))
+METER = PROBES["meter"]
 SKY_PERIOD = 0  # the sky's width, from the world's facts (main)
-TURN_STEP = 9
-MAX_PASSES_PER_SECOND = 1000 / 21
+TURN_STEP = PROBES["turnStep"]
+MAX_PASSES_PER_SECOND = 1000 / PROBES["passMs"]
 # Colour distance (largest channel difference) within which a shown pixel counts as the
 # picture's own: the window shows decoded pixels unchanged, but the test decodes the
 # files with another decoder.
@@ -104,10 +110,15 @@ def region_span(y):
     """Columns [first, last) of row y inside the window's rounded shape; None outside."""
     if not 0 <= y < WIN_H - 1:
         return None
-    corner_insets = [5, 4, 2, 2, 1]
+    corner_insets = PROBES["cornerInsets"]
     from_edge = min(y, WIN_H - 2 - y)
     inset = corner_insets[from_edge] if from_edge < len(corner_insets) else 0
     return inset, WIN_W - 1 - inset
+
+
+def in_meter_area(x, y):
+    """Whether window pixel (x, y) lies in the meter's area, which counts real time."""
+    return METER["firstX"] <= x <= METER["lastX"] and METER["topY"] <= y <= METER["baseY"]
 
 
 def close(a, b, tolerance):
@@ -228,13 +239,14 @@ class Screen:
     # ---- the meter -----------------------------------------------------------------------
     def meter_bar(self, shot, i):
         """(value pixels, whether the rest of the bar is its dark background) of bar i."""
-        x = 432 + 2 * i
+        x = METER["firstX"] + METER["spacing"] * i
         value = 0
-        y = 40
-        while y >= 14 and close(self.pixel(shot, x, y), grey(192), 2):
+        y = METER["baseY"]
+        while y > METER["topY"] and close(self.pixel(shot, x, y), grey(METER["value"]), 2):
             value += 1
             y -= 1
-        background = all(close(self.pixel(shot, x, yy), grey(64), 2) for yy in range(14, y + 1))
+        background = all(close(self.pixel(shot, x, yy), grey(METER["background"]), 2)
+                         for yy in range(METER["topY"] + 1, y + 1))
         return value, background
 
 
@@ -257,7 +269,7 @@ def check_same_as_replay(report, screen, shot, replay, workdir, pictures_dir=Non
             continue
         for x in range(span[0], span[1]):
             in_view = VIEW_X <= x < VIEW_X + VIEW_W and VIEW_Y <= y < VIEW_Y + VIEW_H
-            in_meter = 432 <= x <= 486 and 13 <= y <= 40
+            in_meter = in_meter_area(x, y)
             if in_view or in_meter:
                 continue
             want = image.rgb(x, y)
@@ -886,7 +898,7 @@ def picture_key_run(report, session, args, workdir):
             if span is None:
                 continue
             for x in range(span[0], span[1]):
-                if 432 <= x <= 486 and 13 <= y <= 40:
+                if in_meter_area(x, y):
                     continue  # the meter
                 compared += 1
                 differing += picture.rgb(x, y) != image.rgb(x, y)

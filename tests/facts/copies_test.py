@@ -35,8 +35,6 @@ import sys
 
 # Files whose copies are known and wait for a change of their own; each with its reason.
 WAITING = {
-    "src/platform/web/page/": "the page takes its facts from dunmarrow-facts.js once it imports the module",
-    "tests/web/browser_test.js": "the page's tests take the facts with the page",
     "scripts/build-windows.sh": "the Windows zip's README.txt is to be made from the viewer's --help",
 }
 SKIPPED_DIRS = {".git", "node_modules", "golden", "__pycache__"}

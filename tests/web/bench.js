@@ -75,7 +75,7 @@ async function main() {
 
   // The page in test mode, stopped at both ends of the measured passes.
   async function pagePass() {
-    const flight = testFlight(SCRIPT, [SHORT, LONG]);
+    const flight = testFlight(path.join(NATIVE, 'dunmarrow-replay'), SCRIPT, LONG, [SHORT, LONG]);
     const p = await browser.newPage();
     await p.addInitScript(`window.dunmarrowTestFlight = ${JSON.stringify(flight)};`);
     await p.goto(`${url}index.html?test`);

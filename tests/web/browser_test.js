@@ -23,56 +23,72 @@
 //      stop the start with their one-line message; pictures whose Exif metadata asks for
 //      a turn (orientations 3, 6 and 8, on the square maps or on the other pictures) fly as
 //      the Linux replay tool flies them, unturned;
-//   7. test mode (on the SIMD build, which chromium validates): the flight of
-//      tests/wine/flight.txt ended by Esc draws, every 10 passes,
-//      a canvas equal to the Linux replay tool's window image at the same pass; then the
+//   7. test mode: the flight of tests/wine/flight.txt ended by Esc draws, every 10
+//      passes, a canvas equal to the Linux replay tool's window image at the same pass,
+//      on the SIMD build (which chromium validates) and on the plain build; then the
 //      pictures of another seed dropped on the page restart the flight, which equals the
 //      replay's on those pictures, and so does the same world with 4:2:0 colour, chosen
 //      with the page's file picker;
-//   8. on a phone (390 x 844, touch, device scale 3) the window shows whole, scaled, with
-//      the pad clear of it and the page naming the touch controls; fingers on the pad
-//      hold the keys, several at once; a tap on Night lights its lamp; End ends the flight;
+//   8. on a phone (390 x 844, touch, device scale 3) the window shows whole, as large as
+//      fits, with the pad clear of it and the help naming the touch controls; fingers on
+//      the pad hold the keys, several at once; a tap on Night lights its lamp, and so does
+//      a tap on the page's own Night button; a tap on End asks for a second, which ends
+//      the flight, and the pad goes; the emblem stays on the screen however far it is
+//      dragged;
 //   9. at 1280 x 800 the window shows at 1x, at 2x on request (clicks and the drag exact
 //      there), kept for the next visit, and as large as fits; a resize places it again;
 //  10. a mocked gamepad plugged in during the flight steers with its d-pad and stick, lets
 //      go when unplugged, and ends the flight with Back;
 //  11. fullscreen shows the window alone, scaled to fit; Esc and the page's button leave
 //      it and the flight goes on;
-//  12. "Save picture" downloads a PNG equal to the canvas; "Record" for 2 s a WebM clip
-//      that Chromium plays, about 2 s long;
+//  12. "Save picture" downloads a PNG equal to the canvas, and F12 one too; "Record" for
+//      2 s a WebM clip that Chromium plays, about 2 s long;
 //  13. the page loads the build made with WebAssembly SIMD where the browser validates
-//      SIMD and the plain build where it does not, and flies on either.
+//      SIMD and the plain build where it does not, and flies on either;
+//  14. at 320 x 568, 390 x 844, 844 x 390, 568 x 320 and 768 x 1024 (touch) and 1280 x 800
+//      (mouse), upright and sideways, the window is as large as its room allows and whole
+//      on the screen, every control at least 44 x 44 CSS pixels, End apart from the
+//      steering;
+//  15. the address tells the truth: a dropped world takes the world out of the address
+//      and says so, a reload flies the default world, "Download world" saves the dropped
+//      pictures; a world made from a seed is in the address, a reload makes it again and
+//      "Download world" saves the Linux generator's pictures;
+//  16. installed and offline: after one visit the page, offline, opens and flies and
+//      makes a new world; a changed site is taken at the next visit, whole, its old cache
+//      deleted, but not while another page of the old version is open;
+//  17. the Content-Security-Policy runs no inline script and no code made from a string,
+//      and the page has its manifest with the program's icons.
+//
+// Where Chromium's own page process crashes (not the page's fault), a test says so and
+// tries once more.
 'use strict';
 
 const assert = require('node:assert/strict');
-const {after, before, describe, test} = require('node:test');
+const {after, before, describe, test: plainTest} = require('node:test');
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {chromium} = require('playwright-core');
 
 const {serve, fileIn} = require('../../scripts/serve-web.js');
+const {crashed, sleep, until} = require('./engines.js');
 const {clearedToBlack, readJpeg, readPng} = require('./images.js');
-const {testFlight, BUTTON_MIDDLES} = require('./flight.js');
+const {testFlight} = require('./flight.js');
+const {
+  FACTS, PICTURES, WIN_W, WIN_H, VIEW, INITIAL_LAMPS, NIGHT_LAMPS, NIGHT, BAND, SKY_PERIOD, TURN_STEP, MAX_PASSES_PER_SECOND,
+  SKY_SHOWN, PROBES, regionSpan, close, pixel, lampsAre, inView, inMeter, skyMatch, skyOffset, bandDifference,
+  meterBar, terrainRows, hashOf, canvasHash: pageCanvasHash, canvasRows, imageOfRows,
+} = require('./window_probes.js');
 
 const SITE = required('DUNMARROW_WEB_SITE');
 const NATIVE = required('DUNMARROW_NATIVE_BIN');
 const WORLDS = required('DUNMARROW_WORLDS');
 const WORK = required('DUNMARROW_WEB_WORK');
+const REPLAY = path.join(NATIVE, 'dunmarrow-replay');
 
-const WIN_W = 500, WIN_H = 420;
-const VIEW_X = 10, VIEW_Y = 50, VIEW_W = 480, VIEW_H = 360;
-const LAMP_PIXELS = [[112, 12], [124, 25], [135, 39], [234, 12], [245, 25]];
-const LAMP_ON = 224, LAMP_OFF = 64;
-const INITIAL_LAMPS = [LAMP_ON, LAMP_OFF, LAMP_OFF, LAMP_ON, LAMP_ON];
-const NIGHT_LAMPS = [LAMP_OFF, LAMP_ON, LAMP_OFF, LAMP_ON, LAMP_ON];
-const BAND_TOP = 192, BAND_BOTTOM = 250, BAND_LEFT = 70, BAND_COLUMNS = 359;
-const SKY_PERIOD = 960, TURN_STEP = 9;
-const MAX_PASSES_PER_SECOND = 1000 / 21;
-const SKY_SHOWN = 0.5;  // share of the view's top rows that must show the panorama
-const PICTURES = ['interface.jpg', 'altitude.jpg', 'texture.jpg', 'skyn.jpg', 'skyd.jpg', 'banner1.jpg', 'banner2.jpg'];
 const FLIGHT = fs.readFileSync(path.join(__dirname, '..', 'wine', 'flight.txt'), 'utf8') + '400 hold esc\n';
 const STOPS = Array.from({length: 39}, (_, i) => 10 * (i + 1));  // at 400 Esc ends the flight
+const DESKTOP = {viewport: {width: 1280, height: 800}};
 
 function required(name) {
   const value = process.env[name];
@@ -80,26 +96,20 @@ function required(name) {
   return value;
 }
 
-// Columns [first, last) of row y inside the window's rounded shape; null outside.
-function regionSpan(y) {
-  if (y < 0 || y >= WIN_H - 1) return null;
-  const fromEdge = Math.min(y, WIN_H - 2 - y);
-  const inset = [5, 4, 2, 2, 1][fromEdge] || 0;
-  return [inset, WIN_W - 1 - inset];
-}
 
-const close = (p, q, tolerance) => p && q && [0, 1, 2].every((k) => Math.abs(p[k] - q[k]) <= tolerance);
-const grey = (level) => [level, level, level];
-const pixel = (image, x, y) => Array.from(image.rgba.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 4));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(condition, timeoutMs, intervalMs = 50) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value || Date.now() > end) return value;
-    await sleep(intervalMs);
-  }
+// A test that says so and runs once more when Chromium's own page process crashed under
+// it; a second crash fails.
+function test(name, ...rest) {
+  const body = rest.pop();
+  plainTest(name, ...rest, async (t) => {
+    try {
+      await body(t);
+    } catch (error) {
+      if (!crashed('chromium', error)) throw error;
+      console.log(`# chromium's own process crashed (${String(error.message).split('\n')[0]}); trying once more`);
+      await body(t);
+    }
+  });
 }
 
 // ---- The server, the browser, a page ---------------------------------------------------------
@@ -135,7 +145,21 @@ function writeTurnedWorld(orientation, which) {
 // has no second banner, unfit/ has the day sky (960 x 300, not square) for its height
 // map, cut/ half a colour map, broken/ a first banner the browser cannot decode, several/
 // the day sky for its height map and no second banner either; and turned-3-maps/, turned-3-others/, ... with pictures asking to be turned.
+//
+// Also: flights/NAME.json, the test flights written into WORK/flights/; and the site as
+// it is served while `changedSite` is set: index.html with a marker of the change, and
+// the service worker of another version.
+let changedSite = false;
+const CHANGED_MARK = '<meta name="dunmarrow-test-change" content="changed">';
 function route(requestPath) {
+  if (requestPath.startsWith('/flights/')) return fileIn(path.join(WORK, 'flights'), requestPath.slice('/flights'.length));
+  if (changedSite && (requestPath === '/index.html' || requestPath === '/')) {
+    return Buffer.from(fs.readFileSync(path.join(SITE, 'index.html'), 'utf8').replace('<head>', `<head>\n${CHANGED_MARK}`));
+  }
+  if (changedSite && requestPath === '/dunmarrow-sw.js') {
+    return Buffer.from(fs.readFileSync(path.join(SITE, 'dunmarrow-sw.js'), 'utf8')
+      .replace(/^const VERSION = '([0-9a-f]+)';$/m, "const VERSION = '$1-changed';"));
+  }
   const copy = /^\/(missing|unfit|cut|broken|several|turned-[368]-(?:maps|others))(\/.*)$/.exec(requestPath);
   if (!copy) return fileIn(SITE, requestPath);
   const [, folder, file] = copy;
@@ -163,7 +187,8 @@ before(async () => {
            '--no-first-run', '--disable-quic', '--disable-background-timer-throttling',
            '--disable-renderer-backgrounding'],
   });
-  for (const name of ['skyd', 'skyn', 'banner1', 'banner2']) pictures[name] = readJpeg(path.join(SITE, name + '.jpg'));
+  // The skies and the banners by their roles.
+  for (const {role, name} of FACTS.pictures) pictures[role] = readJpeg(path.join(SITE, name));
 });
 
 after(async () => {
@@ -172,9 +197,10 @@ after(async () => {
 });
 
 // A new page on `address`, with the problems it reports: page errors, console errors
-// (those `expected` allows aside) and failed requests.
-async function open(address, {init, expected = () => false, device = {viewport: {width: 1000, height: 700}}} = {}) {
-  const context = await browser.newContext(device);
+// (those `expected` allows aside) and failed requests. The page's service worker is
+// kept out unless `offline` asks for it (tests of flights offline).
+async function open(address, {init, expected = () => false, device = DESKTOP, offline = false, bypassCSP = false} = {}) {
+  const context = await browser.newContext({...device, serviceWorkers: offline ? 'allow' : 'block', bypassCSP});
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -200,111 +226,60 @@ async function windowPlace(page) {
 // [first, last) row ranges, only those rows (the others stay 0): reading the whole canvas
 // over and over would slow the page the tests watch.
 async function canvas(page, rows = [[0, WIN_H]]) {
-  const data = await page.evaluate((ranges) => {
-    const c = document.getElementById('window');
-    const context = c.getContext('2d');
-    return ranges.map(([first, last]) => {
-      const d = context.getImageData(0, first, c.width, last - first).data;
-      for (let i = 0; i < d.length; i += 4) if (d[i + 3] === 0) d[i] = d[i + 1] = d[i + 2] = 0;
-      let text = '';
-      for (let i = 0; i < d.length; i += 0x8000) text += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return btoa(text);
-    });
-  }, rows);
-  const rgba = Buffer.alloc(WIN_W * WIN_H * 4);
-  rows.forEach(([first], k) => Buffer.from(data[k], 'base64').copy(rgba, 4 * WIN_W * first));
-  return {width: WIN_W, height: WIN_H, rgba, taken: Date.now()};
+  return imageOfRows(rows, await page.evaluate(canvasRows, rows));
 }
 
-// FNV-1a (32 bits) of the canvas's pixels, clear pixels taken as black.
-async function canvasHash(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('window');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let h = 0x811c9dc5;
-    for (let i = 0; i < d.length; i += 4) {
-      const clear = d[i + 3] === 0;
-      for (let k = 0; k < 4; k++) h = Math.imul(h ^ (clear && k < 3 ? 0 : d[i + k]), 0x01000193) >>> 0;
-    }
-    return h;
-  });
-}
-
-function hashOf(image) {
-  let h = 0x811c9dc5;
-  for (const b of image.rgba) h = Math.imul(h ^ b, 0x01000193) >>> 0;
-  return h;
-}
+const canvasHash = (page) => page.evaluate(pageCanvasHash);
 
 async function notice(page) {
   return page.$eval('#notice', (n) => (n.hidden ? null : document.getElementById('notice-text').textContent));
 }
 
+// A test flight of `passes` passes of `script`, waiting at `stops`, as the init script
+// that hands it to the page's test mode.
+const flightScript = (script, passes, stops) =>
+  `window.dunmarrowTestFlight = ${JSON.stringify(testFlight(REPLAY, script, passes, stops))};`;
+
+// The replay's window image at `stop`, clear pixels taken as black.
+const replayImage = (dumps, stop) =>
+  clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
+
+// The flight on `page` waits at each of `stops`, its canvas the replay's window image there.
+async function sameAsReplay(page, dumps, stops, what) {
+  await page.waitForFunction(() => window.dunmarrowTest);  // the test mode is a module the page loads
+  for (const stop of stops) {
+    const pass = await page.evaluate(() => Promise.race([window.dunmarrowTest.stop(),
+                                                         new Promise((r) => setTimeout(() => r(null), 30000))]));
+    assert.equal(pass, stop, `${what}: the flight waits at pass ${stop} (the page says: ${await notice(page)})`);
+    const expected = replayImage(dumps, stop);
+    if (await canvasHash(page) !== hashOf(expected)) {
+      const shown = await canvas(page);
+      let differing = 0, first = null;
+      for (let i = 0; i < expected.rgba.length; i++) {
+        if (shown.rgba[i] !== expected.rgba[i]) {
+          differing += 1;
+          if (first === null) first = i;
+        }
+      }
+      const p = first >> 2;
+      assert.fail(`${what}: at pass ${stop} ${differing} bytes of the canvas differ from the replay's window image, ` +
+                  `the first at (${p % WIN_W}, ${Math.floor(p / WIN_W)}): ${shown.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')} ` +
+                  `instead of ${expected.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')}`);
+    }
+    await page.evaluate(() => window.dunmarrowTest.resume());
+  }
+}
+
+// A tool of the bar: on a small screen it sits in the menu, which opens first.
+async function tool(page, selector) {
+  if (await page.$eval('#menu-button', (b) => getComputedStyle(b).display !== 'none') &&
+      await page.$eval('#bar', (b) => !b.classList.contains('open'))) {
+    await page.click('#menu-button');
+  }
+  await page.click(selector);
+}
+
 // ---- What the window shows -----------------------------------------------------------------
-
-const lamps = (shot) => LAMP_PIXELS.map(([x, y]) => pixel(shot, x, y));
-const lampsAre = (shot, levels) => lamps(shot).every((p, i) => close(p, grey(levels[i]), 2));
-
-// Share of sampled pixels of the view's top rows that show the panorama from column
-// `offset` on (a mountain may cover a few of them).
-function skyMatch(shot, sky, offset, rows = null, step = 3) {
-  let good = 0, total = 0;
-  for (const r of rows || Array.from({length: 20}, (_, i) => 2 * i)) {
-    for (let c = 0; c < VIEW_W; c += step) {
-      total += 1;
-      if (close(pixel(shot, VIEW_X + c, VIEW_Y + r), pixel(sky, (offset + c) % SKY_PERIOD, r), 2)) good += 1;
-    }
-  }
-  return good / total;
-}
-
-// [panorama column at the view's left edge, match share] that fits best.
-function skyOffset(shot, sky) {
-  let coarse = 0, best = -1;
-  for (let f = 0; f < SKY_PERIOD; f++) {
-    const share = skyMatch(shot, sky, f, [3, 17, 31], 24);
-    if (share > best) [best, coarse] = [share, f];
-  }
-  let found = [coarse, -1];
-  for (let d = -12; d <= 12; d++) {
-    const f = (coarse + d + SKY_PERIOD) % SKY_PERIOD;
-    const share = skyMatch(shot, sky, f);
-    if (share > found[1]) found = [f, share];
-  }
-  return found;
-}
-
-// Mean colour difference between the banner band and a banner picture.
-function bandDifference(shot, banner) {
-  let total = 0, count = 0;
-  for (let y = BAND_TOP; y < BAND_BOTTOM; y += 2) {
-    const row = banner.height - BAND_BOTTOM + y;
-    for (let j = 0; j < BAND_COLUMNS; j += 2) {
-      const p = pixel(shot, BAND_LEFT + j, y), q = pixel(banner, j, row);
-      total += Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) + Math.abs(p[2] - q[2]);
-      count += 3;
-    }
-  }
-  return total / count;
-}
-
-// Passes a second that bar i shows (two per pixel of height), and whether the rest of
-// the bar is its dark background.
-function meterBar(shot, i) {
-  const x = 432 + 2 * i;
-  let value = 0, y = 40;
-  while (y >= 14 && close(pixel(shot, x, y), grey(192), 2)) {
-    value += 1;
-    y -= 1;
-  }
-  let background = true;
-  for (let yy = 14; yy <= y; yy++) background = background && close(pixel(shot, x, yy), grey(64), 2);
-  return [2 * value, background];
-}
-
-function terrainRows(shot) {
-  return shot.rgba.subarray(4 * WIN_W * (VIEW_Y + VIEW_H - 60), 4 * WIN_W * (VIEW_Y + VIEW_H));
-}
 
 // The window image the Linux replay tool writes for the first pass of the default flight.
 function replayWindow(world, script, passes, dump, out) {
@@ -319,10 +294,15 @@ function replayWindow(world, script, passes, dump, out) {
 
 async function flyingWindow(page) {
   return until(async () => {
-    const place = await windowPlace(page);
-    if (!place.shown) return null;
-    const shot = await canvas(page);
-    return lampsAre(shot, INITIAL_LAMPS) ? [place, shot] : null;
+    try {
+      const place = await windowPlace(page);
+      if (!place.shown) return null;
+      const shot = await canvas(page);
+      return lampsAre(shot, INITIAL_LAMPS) ? [place, shot] : null;
+    } catch (error) {
+      if (/context was destroyed|navigat/i.test(error.message)) return null;  // the page opens anew
+      throw error;
+    }
   }, 15000);
 }
 
@@ -337,9 +317,10 @@ describe('the page in chromium', () => {
     const [place, shot] = found;
     assert.equal(await page.title(), 'Dunmarrow Demo');
     assert.deepEqual([place.width, place.height], [WIN_W, WIN_H]);
-    const viewport = page.viewportSize();
-    assert.ok(Math.abs(place.x - (viewport.width - WIN_W) / 2) <= 1 && Math.abs(place.y - (viewport.height - WIN_H) / 2) <= 1,
-              `the window is centred in the page (at ${place.x}, ${place.y})`);
+    const room = await shownRect(page, '#stage');
+    assert.ok(Math.abs(place.x - (room.left + (room.width - WIN_W) / 2)) <= 1 &&
+              Math.abs(place.y - (room.top + (room.height - WIN_H) / 2)) <= 1,
+              `the window is centred in its room on the page (at ${place.x}, ${place.y} in ${JSON.stringify(room)})`);
 
     // Skin and lamps, away from the view and the meter, equal the replay's window image.
     const replay = replayWindow(NATIVE, '', 1, '1', path.join(WORK, 'first-pass'));
@@ -347,9 +328,7 @@ describe('the page in chromium', () => {
     let compared = 0, differing = 0;
     for (let y = 0; y < WIN_H; y++) {
       for (let x = 0; x < WIN_W; x++) {
-        const inView = x >= VIEW_X && x < VIEW_X + VIEW_W && y >= VIEW_Y && y < VIEW_Y + VIEW_H;
-        const inMeter = x >= 432 && x <= 486 && y >= 13 && y <= 40;
-        if (inView || inMeter) continue;
+        if (inView(x, y) || inMeter(x, y)) continue;
         compared += 1;
         if (!close(pixel(shot, x, y), pixel(image, x, y), 0) || pixel(shot, x, y)[3] !== pixel(image, x, y)[3]) {
           differing += 1;
@@ -359,7 +338,7 @@ describe('the page in chromium', () => {
     assert.ok(compared > 20000 && differing === 0, `${differing} of ${compared} skin pixels differ from the replay's`);
 
     // On the screen the page shows through the cut-away corners.
-    await page.addStyleTag({content: 'body { background: #ff00ff !important; }'});
+    await page.evaluate(() => document.body.style.setProperty('background', '#ff00ff', 'important'));
     const screen = readPng(await page.screenshot({clip: {x: place.x, y: place.y, width: WIN_W, height: WIN_H}}));
     let outsideWrong = 0, insideWrong = 0;
     for (let y = 0; y < WIN_H; y++) {
@@ -383,7 +362,7 @@ describe('the page in chromium', () => {
     const closest = [Infinity, Infinity];
     let previous = null, pairs = 0, changes = 0, skySteady = true, late = null;
     // The meter's rows, the view's top rows (the sky), the banner band and the bottom rows.
-    const watched = [[13, 41], [VIEW_Y, VIEW_Y + 40], [BAND_TOP, BAND_BOTTOM], [VIEW_Y + VIEW_H - 60, VIEW_Y + VIEW_H]];
+    const watched = [[13, 41], [VIEW.y, VIEW.y + 40], [BAND.top, BAND.bottom], [VIEW.y + VIEW.height - 60, VIEW.y + VIEW.height]];
     while (Date.now() < appeared + 20000) {
       const shot = await canvas(page, watched);
       const t = (shot.taken - appeared) / 1000;
@@ -393,7 +372,7 @@ describe('the page in chromium', () => {
         pairs += 1;
         if (!terrainRows(shot).equals(terrainRows(previous))) changes += 1;
       }
-      if (pairs <= 3) skySteady = skySteady && skyMatch(shot, pictures.skyd, 0) > SKY_SHOWN;
+      if (pairs <= 3) skySteady = skySteady && skyMatch(shot, pictures.daySky, 0) > SKY_SHOWN;
       previous = shot;
       if (t >= 9 && Math.min(...differences) > 30) {
         late = [t, shot];
@@ -424,7 +403,7 @@ describe('the page in chromium', () => {
     const opened = await open('index.html');
     const {page} = opened;
     const [place] = await flyingWindow(page);
-    const sky = pictures.skyd;
+    const sky = pictures.daySky;
     const [before, shareBefore] = skyOffset(await canvas(page), sky);
     const pressed = Date.now();
     await page.keyboard.down('ArrowLeft');
@@ -443,13 +422,12 @@ describe('the page in chromium', () => {
     assert.ok(shareBefore > SKY_SHOWN && Number.isInteger(steps) && steps >= 1 && steps <= MAX_PASSES_PER_SECOND * held + 2,
               `holding Left for ${held.toFixed(1)} s scrolls the sky by whole turns of 9 columns (${before} -> ${settled[0]})`);
 
-    const [nx, ny] = BUTTON_MIDDLES[1];
-    await page.mouse.click(place.x + nx, place.y + ny);
+    await page.mouse.click(place.x + NIGHT[0], place.y + NIGHT[1]);
     assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000),
               'after a click on Night the Night lamp is light and the Day lamp dark');
     const night = await until(async () => {
       const shot = await canvas(page);
-      return skyMatch(shot, pictures.skyn, settled[0]) > SKY_SHOWN ? shot : null;
+      return skyMatch(shot, pictures.nightSky, settled[0]) > SKY_SHOWN ? shot : null;
     }, 5000);
     assert.ok(night && skyMatch(night, sky, settled[0]) < 0.2, 'after a click on Night the view shows the night sky');
     await done(opened);
@@ -499,7 +477,7 @@ describe('the page in chromium', () => {
     assert.equal((await windowPlace(page)).shown, false, 'the window is gone');
     await page.click('#again');
     assert.ok(await flyingWindow(page), '"Fly again" flies again, from the start');
-    await page.click('#close');
+    await tool(page, '#close');
     assert.equal(await until(() => notice(page), 2000), 'The flight was closed.');
     await done(opened);
   });
@@ -537,7 +515,7 @@ describe('the page\'s choice of program', () => {
     // request fails, and the window flies.
     const noSimd = () => { WebAssembly.validate = () => false; };
     for (const [what, init, program] of [['with SIMD', null, 'dunmarrow-simd'], ['without SIMD', noSimd, 'dunmarrow']]) {
-      const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+      const context = await browser.newContext({...DESKTOP, serviceWorkers: 'block'});
       const page = await context.newPage();
       const fetched = [], failed = [], problems = [];
       page.on('request', (r) => fetched.push(path.basename(new URL(r.url()).pathname)));
@@ -565,56 +543,34 @@ describe('the page\'s test mode against the Linux replay tool', () => {
       writeTurnedWorld(orientation, which);
       const dumps = replayWindow(turnedWorld(orientation, which), turnScript, 20, turnStops.join(','),
                                  path.join(WORK, `turned-${orientation}-${which}-replay`));
-      const run = await open(`turned-${orientation}-${which}/index.html?test`,
-                             {init: `window.dunmarrowTestFlight = ${JSON.stringify(testFlight(turnScript, turnStops))};`});
-      for (const stop of turnStops) {
-        // A start that stops at a fault never reaches the pass: wait for it a while only.
-        const pass = await run.page.evaluate(() => Promise.race([window.dunmarrowTest.stop(),
-                                                                 new Promise((r) => setTimeout(() => r(null), 15000))]));
-        assert.equal(pass, stop, `the flight waits at pass ${stop} (the page says: ${await notice(run.page)})`);
-        const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
-        assert.equal(await canvasHash(run.page), hashOf(expected),
-                     `at pass ${stop} the canvas equals the replay's window image`);
-        await run.page.evaluate(() => window.dunmarrowTest.resume());
-      }
+      const run = await open(`turned-${orientation}-${which}/index.html?test`, {init: flightScript(turnScript, 20, turnStops)});
+      await sameAsReplay(run.page, dumps, turnStops, `Exif orientation ${orientation} on the ${which}`);
       await done(run);
     });
   }
 
-  test('the flight, and worlds dropped on the page or chosen, draw the replay\'s window images at the same passes', async () => {
-    const flight = testFlight(FLIGHT, STOPS);
-    const run = await open('index.html?test', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});
-    const {page} = run;
+  test('the flight, and worlds dropped on the page or chosen, draw the replay\'s window images at the same passes, ' +
+       'on the SIMD and the plain build', async () => {
+    const init = flightScript(FLIGHT, 400, STOPS);
     const worlds = [['the default world', NATIVE, null], ['a world of seed 7, dropped', path.join(WORLDS, 'seed7'), drop],
                     ['the same world with 4:2:0 colour, chosen with the page\'s button', path.join(WORLDS, 'seed7-420'),
                      choose]];
-    for (const [k, [what, world, bring]] of worlds.entries()) {
-      if (bring) await bring(page, world);
-      const dumps = replayWindow(world, FLIGHT, 400, STOPS.join(','), path.join(WORK, `test-mode-${k}`));
-      for (const stop of STOPS) {
-        const pass = await page.evaluate(() => window.dunmarrowTest.stop());
-        assert.equal(pass, stop, `${what}: the flight waits at pass ${stop}`);
-        const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
-        if (await canvasHash(page) !== hashOf(expected)) {
-          const shown = await canvas(page);
-          let differing = 0, first = null;
-          for (let i = 0; i < expected.rgba.length; i++) {
-            if (shown.rgba[i] !== expected.rgba[i]) {
-              differing += 1;
-              if (first === null) first = i;
-            }
-          }
-          const p = first >> 2;
-          assert.fail(`${what}: at pass ${stop} ${differing} bytes of the canvas differ from the replay's window image, ` +
-                      `the first at (${p % WIN_W}, ${Math.floor(p / WIN_W)}): ${shown.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')} ` +
-                      `instead of ${expected.rgba.subarray(first & ~3, (first & ~3) + 4).join(',')}`);
-        }
-        await page.evaluate(() => window.dunmarrowTest.resume());
+    const dumps = worlds.map(([, world], k) => replayWindow(world, FLIGHT, 400, STOPS.join(','), path.join(WORK, `test-mode-${k}`)));
+    for (const [address, build] of [['index.html?test', 'SIMD'], ['index.html?test&build=plain', 'plain']]) {
+      const run = await open(address, {init});
+      const {page} = run;
+      for (const [k, [what, world, bring]] of worlds.entries()) {
+        if (bring) await bring(page, world);
+        await sameAsReplay(page, dumps[k], STOPS, `${build} build, ${what}`);
+        assert.equal(await until(() => notice(page), 5000), 'The flight has ended: Esc was pressed.',
+                     `${build} build, ${what}: Esc at pass 400 ends the flight`);
+        if (build === 'plain') break;  // the plain build's drops are the SIMD build's
       }
-      assert.equal(await until(() => notice(page), 5000), 'The flight has ended: Esc was pressed.',
-                   `${what}: Esc at pass 400 ends the flight`);
+      const programs = await page.evaluate(() => performance.getEntriesByType('resource')
+        .map((r) => new URL(r.name).pathname.split('/').pop()).filter((n) => /^dunmarrow(-simd)?\.wasm$/.test(n)));
+      assert.deepEqual(programs, [build === 'SIMD' ? 'dunmarrow-simd.wasm' : 'dunmarrow.wasm'], `the ${build} build flew`);
+      await done(run);
     }
-    await done(run);
   });
 });
 
@@ -654,9 +610,9 @@ const screenPoint = (rect, [x, y]) => [rect.left + ((x + 0.5) * rect.width) / WI
 // The panorama column at the view's left edge once the sky stands still.
 async function steadySky(page) {
   const found = await until(async () => {
-    const a = skyOffset(await canvas(page), pictures.skyd);
+    const a = skyOffset(await canvas(page), pictures.daySky);
     await sleep(150);
-    const b = skyOffset(await canvas(page), pictures.skyd);
+    const b = skyOffset(await canvas(page), pictures.daySky);
     return a[0] === b[0] && a[1] > SKY_SHOWN ? a[0] : null;
   }, 5000);
   assert.ok(found !== null, 'the sky stands still');
@@ -684,28 +640,40 @@ async function touch(cdp, points) {
   const touchPoints = points.map(([x, y], id) => ({x, y, id}));
   await cdp.send('Input.dispatchTouchEvent', {type: points.length ? 'touchStart' : 'touchEnd', touchPoints});
 }
-async function padPoint(page, label) {
-  const r = await shownRect(page, `#pad button[aria-label="${label}"]`);
+async function centreOf(page, selector) {
+  const r = await shownRect(page, selector);
   return [r.left + r.width / 2, r.top + r.height / 2];
+}
+const padPoint = (page, label) => centreOf(page, `#pad button[aria-label="${label}"]`);
+const shown = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).display !== 'none' && !e.hidden &&
+                                                         e.getBoundingClientRect().width > 0);
+
+// The window is whole on the screen and as large as its room on the page allows (or, with
+// `largest`, the largest scale it may take).
+async function asLargeAsFits(page, largest = Infinity) {
+  const [r, room, viewport] = [await shownRect(page), await shownRect(page, '#stage'),
+                               await page.evaluate(() => [innerWidth, innerHeight])];
+  const fit = Math.min(room.width / WIN_W, room.height / WIN_H, largest);
+  return r.left >= -0.5 && r.top >= -0.5 && r.right <= viewport[0] + 0.5 && r.bottom <= viewport[1] + 0.5 &&
+    Math.abs(r.width - WIN_W * fit) <= 1 && Math.abs(r.width / r.height - WIN_W / WIN_H) < 0.01 ? r : null;
 }
 
 describe('the page on every screen and in every hand', () => {
-  test('on a phone the whole window shows above the pad, whose buttons steer and end the flight', async () => {
+  test('on a phone the whole window shows above the pad, whose buttons steer; End asks for a second tap', async () => {
     const opened = await open('index.html', {device: PHONE});
     const {page, context} = opened;
     assert.ok(await flyingWindow(page), 'the window shows');
-    const shown = await shownRect(page);
+    const windowRect = await until(() => asLargeAsFits(page), 2000);
+    assert.ok(windowRect, `the window shows whole on the screen, as large as fits (${JSON.stringify(await shownRect(page))})`);
     const padRect = await shownRect(page, '#pad');
-    assert.ok(shown.left >= 0 && shown.top >= 0 && shown.right <= 390 && shown.bottom <= 844 && shown.width < WIN_W &&
-              Math.abs(shown.width / shown.height - WIN_W / WIN_H) < 0.01,
-              `the window shows whole on the screen, scaled to fit (${JSON.stringify(shown)})`);
-    assert.ok(padRect.height > 0 && !overlap(shown, padRect), 'the pad shows, clear of the window');
-    const words = await page.$eval('header p', (p) => p.textContent);
-    assert.ok(/pad/.test(words) && !/Arrows|Esc/.test(words), `the page names the touch controls: ${words}`);
+    assert.ok(padRect.height > 0 && !overlap(windowRect, padRect), 'the pad shows, clear of the window');
+    await tool(page, '#help-button');
+    const words = await page.$eval('#touch-controls', (t) => (getComputedStyle(t).display === 'none' ? '' : t.textContent));
+    assert.ok(/\u25C0/.test(words) && /End/.test(words) && /twice/.test(words), `the help names the touch controls: ${words}`);
+    await page.click('#help-close');
 
     const cdp = await context.newCDPSession(page);
-    const [left, right, end] = [await padPoint(page, 'Turn left'), await padPoint(page, 'Turn right'),
-                                await padPoint(page, 'End the flight')];
+    const [left, right] = [await padPoint(page, 'Turn left'), await padPoint(page, 'Turn right')];
     const held = async (points, ms) => {
       await touch(cdp, points);
       await sleep(ms);
@@ -715,33 +683,67 @@ describe('the page on every screen and in every hand', () => {
                  'two fingers on left and right: both count, and cancel');
     assert.ok(await turnsWhile(page, () => held([left], 1000)) >= 5, 'a finger held on left turns the view left');
 
-    const [nx, ny] = screenPoint(shown, BUTTON_MIDDLES[1]);
+    const [nx, ny] = screenPoint(windowRect, NIGHT);
     await page.touchscreen.tap(nx, ny);
     assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000), 'a tap on Night lights its lamp');
+    assert.equal(await page.$eval('#options button:nth-child(2)', (b) => [b.textContent, b.getAttribute('aria-pressed')].join()),
+                 'Night,true', 'the page\'s own Night button shows its lamp');
+    // The page's own Waves button: the window's Waves lamp goes out, as with a click on the window.
+    await page.touchscreen.tap(...await centreOf(page, '#options button:nth-child(5)'));
+    const wavesOff = NIGHT_LAMPS.map((level, i) => (i === PROBES.buttons.waves ? PROBES.lampLevels.off : level));
+    assert.ok(await until(async () => lampsAre(await canvas(page), wavesOff), 5000), 'a tap on the page\'s Waves puts out its lamp');
+    assert.equal(await page.$eval('#options button:nth-child(5)', (b) => b.getAttribute('aria-pressed')), 'false');
 
-    const start = await windowPlace(page);
-    const [ex, ey] = screenPoint(shown, [40, 25]);
-    await touch(cdp, [[ex, ey]]);
-    for (let k = 1; k <= 10; k++) {
-      await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x: ex + 6 * k, y: ey + 2 * k, id: 0}]});
-      await sleep(30);
-    }
-    await touch(cdp, []);
+    const drag = async (by) => {
+      const start = await windowPlace(page);
+      const [ex, ey] = screenPoint(await shownRect(page), PROBES.dragStart);
+      await touch(cdp, [[ex, ey]]);
+      for (let k = 1; k <= 10; k++) {
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x: ex + by[0] * k / 10, y: ey + by[1] * k / 10, id: 0}]});
+        await sleep(30);
+      }
+      await touch(cdp, []);
+      return start;
+    };
+    const start = await drag([60, 20]);
     assert.ok(await until(async () => {
       const now = await windowPlace(page);
       return now.x === start.x + 60 && now.y === start.y + 20;
     }, 5000), 'a finger dragging the emblem moves the window as the finger went');
     assert.deepEqual(await shownRect(page, '#pad'), padRect, 'the window dragged partly off the screen: the page keeps its scale');
+    // However far it is dragged, the emblem stays on the screen.
+    for (const by of [[-1000, 0], [0, 2000], [2000, -2000]]) {
+      await drag(by);
+      await sleep(300);
+      const w = await shownRect(page);
+      const s = w.width / WIN_W;
+      const [ex, ey] = [w.left + PROBES.dragStart[0] * s, w.top + PROBES.dragStart[1] * s];
+      assert.ok(ex >= 0 && ex <= 390 && ey >= 0 && ey <= 844, `dragged by ${by}: the emblem stays on the screen (${ex}, ${ey})`);
+    }
 
-    await held([end], 200);
+    // End: a tap asks for a second; the second ends the flight, and the pad goes.
+    const end = await centreOf(page, '#end');
+    assert.ok(!overlap(await shownRect(page, '#end'), padRect), 'End stands apart from the steering');
+    await held([end], 100);
+    assert.equal(await page.$eval('#end', (b) => b.textContent), 'Tap again to end');
+    await sleep(500);
+    assert.equal(await notice(page), null, 'one tap on End does not end the flight');
+    await held([end], 100);
     assert.equal(await until(() => notice(page), 2000), 'The flight has ended: End was pressed on the pad.');
     assert.equal((await windowPlace(page)).shown, false, 'the window is gone');
+    assert.ok(!(await shown(page, '#pad')) && !(await shown(page, '#end')) && !(await shown(page, '#options')),
+              'the pad, End and the options go with the flight');
+    // A finger held on End ends the flight too.
+    await page.click('#again');
+    assert.ok(await flyingWindow(page), '"Fly again" flies again');
+    await held([await centreOf(page, '#end')], 900);
+    assert.equal(await until(() => notice(page), 2000), 'The flight has ended: End was pressed on the pad.');
     await done(opened);
   });
 
   test('a large screen shows 1x, or 2x or as large as fits on request, kept for the next visit; a resize places it again',
        async () => {
-    const opened = await open('index.html', {device: {viewport: {width: 1280, height: 800}}});
+    const opened = await open('index.html');
     const {page} = opened;
     assert.ok(await flyingWindow(page), 'the window shows');
     const centred = async (viewport, width) => {
@@ -754,11 +756,11 @@ describe('the page on every screen and in every hand', () => {
     const twice = await until(() => centred({width: 1280}, 2 * WIN_W), 2000);
     assert.ok(twice, 'at 2x, centred, on request');
     // At 2x a click on Night lands on Night, and the drag keeps the pointer's offset.
-    const [nx, ny] = screenPoint(twice, BUTTON_MIDDLES[1]);
+    const [nx, ny] = screenPoint(twice, NIGHT);
     await page.mouse.click(nx, ny);
     assert.ok(await until(async () => lampsAre(await canvas(page), NIGHT_LAMPS), 5000), 'a click on Night at 2x');
     const start = await windowPlace(page);
-    const [ex, ey] = screenPoint(twice, [40, 25]);
+    const [ex, ey] = screenPoint(twice, PROBES.dragStart);
     await page.mouse.move(ex, ey);
     await page.mouse.down();
     for (let k = 1; k <= 10; k++) {
@@ -779,7 +781,9 @@ describe('the page on every screen and in every hand', () => {
       const r = await shownRect(page);
       return r.width > WIN_W && r.width < 2 * WIN_W ? r : null;
     }, 2000);
-    assert.ok(fit && fit.bottom <= 800 && fit.bottom >= 780 && fit.right <= 1280, `"Fit" fills the room (${JSON.stringify(fit)})`);
+    const room = await shownRect(page, '#stage');
+    assert.ok(fit && Math.abs(fit.height - room.height) <= 1 && fit.top >= room.top - 0.5 && fit.right <= 1280,
+              `"Fit" fills the room (${JSON.stringify(fit)} in ${JSON.stringify(room)})`);
     assert.ok(await page.$eval('#window', (c) => c.classList.contains('smooth')), 'a scale that is not whole is smoothed');
 
     await page.click('#scale button[data-scale="1"]');
@@ -790,7 +794,7 @@ describe('the page on every screen and in every hand', () => {
     await page.setViewportSize({width: 320, height: 600});
     const small = await until(async () => {
       const r = await shownRect(page);
-      return r.width < 320 && r.left >= 0 && r.right <= 320 && r.bottom <= 600 ? r : null;
+      return r.width <= 320 && r.left >= 0 && r.right <= 320 && r.bottom <= 600 ? r : null;
     }, 2000);
     assert.ok(small, 'resized to 320 x 600: scaled down to fit, whole on the screen');
     await done(opened);
@@ -846,7 +850,7 @@ describe('the page on every screen and in every hand', () => {
       }, 2000);
       assert.ok(r && r.bottom <= viewport[1] && Math.abs(r.left + r.width / 2 - viewport[0] / 2) <= 1,
                 `the window shows centred, scaled to fit (${JSON.stringify(r)} in ${viewport})`);
-      assert.ok(await page.$eval('header', (h) => getComputedStyle(h).display === 'none'), 'the header is not shown');
+      assert.ok(await page.$eval('#bar', (h) => getComputedStyle(h).display === 'none'), 'the bar is not shown');
       await leave();
       assert.ok(await until(() => page.evaluate(() => document.fullscreenElement === null), 3000), 'fullscreen is left');
       await sleep(500);
@@ -856,8 +860,9 @@ describe('the page on every screen and in every hand', () => {
     await done(opened);
   });
 
-  test('"Save picture" downloads the canvas as a PNG; "Record" for 2 s downloads a WebM clip of about 2 s', async () => {
-    const opened = await open('index.html');
+  test('"Save picture" and F12 download the canvas as a PNG; "Record" for 2 s downloads a WebM clip of about 2 s', async () => {
+    // The clip is played from a blob: address, which the page's own policy allows no media from.
+    const opened = await open('index.html', {bypassCSP: true});
     const {page} = opened;
     assert.ok(await flyingWindow(page), 'the window shows');
     const downloaded = async (action) => {
@@ -877,6 +882,9 @@ describe('the page on every screen and in every hand', () => {
     assert.match(pictureName, /^dunmarrow-\d{8}-\d{6}\.png$/);
     assert.ok(png.width === WIN_W && png.height === WIN_H && png.rgba.equals(shown), 'the PNG holds the canvas\'s pixels');
     assert.equal(pixel(png, 0, 0)[3], 0, 'its cut-away corners are clear');
+    const [keptName, kept] = await downloaded(() => page.keyboard.press('F12'));
+    assert.match(keptName, /^dunmarrow-\d{8}-\d{6}\.png$/, 'F12 keeps a picture of the window too');
+    assert.deepEqual([readPng(kept).width, readPng(kept).height], [WIN_W, WIN_H]);
 
     await page.click('#record');
     await sleep(2000);
@@ -918,11 +926,13 @@ function storedFiles(zip) {
   return files;
 }
 
-// The pictures of the world the page flew last, as the worker made them.
+// The pictures of the world the page made last, as the worker made them.
 async function madeWorld(page) {
   const files = await page.evaluate(async () => {
-    const made = window.dunmarrowWorlds.last;
-    const out = {};
+    const {madeLast} = await import(new URL('dunmarrow-worlds.js', location.href).href);
+    const made = madeLast();
+    if (!made) return null;
+    const out = {seed: made.seed};
     for (const [name, blob] of made.files) {
       const bytes = new Uint8Array(await blob.arrayBuffer());
       let text = '';
@@ -931,43 +941,67 @@ async function madeWorld(page) {
     }
     return out;
   });
-  return new Map(Object.entries(files).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+  if (!files) return null;
+  const seed = files.seed;
+  delete files.seed;
+  return Object.assign(new Map(Object.entries(files).map(([name, data]) => [name, Buffer.from(data, 'base64')])), {seed});
 }
+
+// "Download world": the zip's name and its files.
+async function downloadWorld(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), tool(page, '#download-world')]);
+  return [download.suggestedFilename(), storedFiles(fs.readFileSync(await download.path()))];
+}
+
+// "New world" of `seed` and `size`, made.
+async function newWorld(page, seed, size) {
+  await tool(page, '#new-world-open');
+  await page.fill('#world-seed', String(seed));
+  await page.selectOption('#world-size', String(size));
+  await page.click('#new-world');
+}
+
+const worldNote = (page) => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent));
+const address = (page) => page.evaluate(() => location.hash);
+
+const linked = (seed, size) => {
+  const folder = path.join(WORK, `linked-${seed}-${size}`);
+  if (!fs.existsSync(path.join(folder, 'banner2.jpg'))) {
+    execFileSync(path.join(NATIVE, 'dunmarrow-worldgen'), ['--seed', String(seed), '--size', String(size), '--out', folder]);
+  }
+  return folder;
+};
+
+// Drops files on the page: [name, bytes] pairs.
+async function dropFiles(page, files) {
+  const transfer = await page.evaluateHandle((list) => {
+    const t = new DataTransfer();
+    for (const f of list) t.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name));
+    return t;
+  }, files.map(([name, bytes]) => ({name, data: bytes.toString('base64')})));
+  await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+}
+const worldFile = (name) => fs.readFileSync(path.join(WORLDS, 'seed7', name));
 
 describe('worlds made on the page', () => {
   const LINKED_PASSES = [10, 60];
-  const linked = (seed, size) => {
-    const folder = path.join(WORK, `linked-${seed}-${size}`);
-    if (!fs.existsSync(path.join(folder, 'banner2.jpg'))) {
-      execFileSync(path.join(NATIVE, 'dunmarrow-worldgen'), ['--seed', String(seed), '--size', String(size), '--out', folder]);
-    }
-    return folder;
-  };
 
   test('a link makes its world in the worker with the Linux generator\'s bytes and flies it as the replay does; ' +
        '"Download world" saves the seven pictures', async () => {
     const world = linked(7, 256);
     const script = '1-30 hold left\n40 click 1\n';
-    const flight = testFlight(script, LINKED_PASSES);
-    const run = await open('index.html?test#seed=7&size=256', {init: `window.dunmarrowTestFlight = ${JSON.stringify(flight)};`});
+    const run = await open('index.html?test#seed=7&size=256', {init: flightScript(script, 60, LINKED_PASSES)});
     const {page} = run;
     const dumps = replayWindow(world, script, 60, LINKED_PASSES.join(','), path.join(WORK, 'linked-replay'));
-    for (const stop of LINKED_PASSES) {
-      assert.equal(await page.evaluate(() => window.dunmarrowTest.stop()), stop, `the flight waits at pass ${stop}`);
-      const expected = clearedToBlack(readPng(fs.readFileSync(path.join(dumps, `window-${String(stop).padStart(6, '0')}.png`))));
-      assert.equal(await canvasHash(page), hashOf(expected), `at pass ${stop} the canvas is the replay's window image`);
-      await page.evaluate(() => window.dunmarrowTest.resume());
-    }
+    await sameAsReplay(page, dumps, LINKED_PASSES, 'the world of seed 7, 256 x 256');
     const made = await madeWorld(page);
     for (const name of PICTURES) {
       assert.ok(made.get(name).equals(fs.readFileSync(path.join(world, name))), `${name} is the Linux generator's`);
     }
-    await page.click('#worlds summary');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-world')]);
-    assert.equal(download.suggestedFilename(), 'dunmarrow-world-7-256.zip');
-    const zipped = storedFiles(fs.readFileSync(await download.path()));
+    const [name, zipped] = await downloadWorld(page);
+    assert.equal(name, 'dunmarrow-world-7-256.zip');
     assert.deepEqual([...zipped.keys()], PICTURES, 'the zip holds the seven pictures');
-    for (const name of PICTURES) assert.ok(zipped.get(name).equals(made.get(name)), `the zip's ${name} is the world's`);
+    for (const picture of PICTURES) assert.ok(zipped.get(picture).equals(made.get(picture)), `the zip's ${picture} is the world's`);
     await done(run);
   });
 
@@ -976,45 +1010,78 @@ describe('worlds made on the page', () => {
     const run = await open('index.html');
     const {page} = run;
     await flyingWindow(page);
-    await page.click('#worlds summary');
-    await page.fill('#world-seed', '11');
-    await page.selectOption('#world-size', '64');
-    await page.click('#new-world');
-    assert.equal(await page.evaluate(() => location.hash), '#seed=11&size=64', 'the address carries the world');
-    const made = await until(() => page.evaluate(() => window.dunmarrowWorlds.last && window.dunmarrowWorlds.last.seed), 60000);
-    assert.equal(made, 11, 'the world of seed 11 is made and flown');
+    await newWorld(page, 11, 64);
+    assert.equal(await address(page), '#seed=11&size=64', 'the address carries the world');
+    const made = await until(() => madeWorld(page), 60000, 200);
+    assert.equal(made && made.seed, 11, 'the world of seed 11 is made and flown');
     const world = linked(11, 64);
-    const madeFiles = await madeWorld(page);
-    assert.ok(madeFiles.get('altitude.jpg').equals(fs.readFileSync(path.join(world, 'altitude.jpg'))),
+    assert.ok(made.get('altitude.jpg').equals(fs.readFileSync(path.join(world, 'altitude.jpg'))),
               'its height map is the Linux generator\'s');
-    await page.click('#default-world');
-    assert.equal(await page.evaluate(() => location.hash), '', 'the address carries no world');
+    await tool(page, '#default-world');
+    assert.equal(await address(page), '', 'the address carries no world');
     await flyingWindow(page);
 
-    for (const [address, fault] of [['#seed=abc', 'seed "abc"'], ['#seed=7&size=100', 'size "100"'],
-                                    ['#seed=99999999999', 'seed "99999999999"'], ['#size=64', 'names no seed']]) {
-      await page.evaluate((a) => { location.hash = a; }, address);
-      const line = await until(() => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent)), 5000);
-      assert.ok(line && line.includes(fault) && line.endsWith('Flying the default world.'),
-                `${address}: one line on the page (${line})`);
+    for (const [hash, fault] of [['#seed=abc', 'seed "abc"'], ['#seed=7&size=100', 'size "100"'],
+                                 ['#seed=99999999999', 'seed "99999999999"'], ['#size=64', 'names no seed']]) {
+      await page.evaluate((a) => { location.hash = a; }, hash);
+      const line = await until(() => worldNote(page), 5000);
+      assert.ok(line && line.includes(fault) && line.endsWith('Flying the default world.'), `${hash}: one line on the page (${line})`);
       await flyingWindow(page);
     }
     await done(run);
   });
 });
 
-describe('drops that forgive', () => {
-  // Drops files on the page: [name, bytes] pairs.
-  async function dropFiles(page, files) {
-    const transfer = await page.evaluateHandle((list) => {
-      const t = new DataTransfer();
-      for (const f of list) t.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name));
-      return t;
-    }, files.map(([name, bytes]) => ({name, data: bytes.toString('base64')})));
-    await page.dispatchEvent('body', 'drop', {dataTransfer: transfer});
-  }
-  const worldFile = (name) => fs.readFileSync(path.join(WORLDS, 'seed7', name));
+describe('a link that tells the truth', () => {
+  test('a dropped world takes the world out of the address and says so; a reload flies the default world; ' +
+       '"Download world" saves the dropped pictures', async () => {
+    const run = await open('index.html?test#seed=11&size=64', {init: flightScript('', 100000, [10])});
+    const {page} = run;
+    await page.waitForFunction(() => window.dunmarrowTest);
+    assert.equal(await page.evaluate(() => window.dunmarrowTest.stop()), 10, 'the world of the address flies');
+    await page.evaluate(() => window.dunmarrowTest.resume());
+    await dropFiles(page, PICTURES.map((name) => [name.toUpperCase(), worldFile(name)]));
+    const dumps = replayWindow(path.join(WORLDS, 'seed7'), '', 30, '10,30', path.join(WORK, 'truth-dropped'));
+    await sameAsReplay(page, dumps, [10], 'the dropped world');
+    assert.equal(await address(page), '', 'the address carries no world');
+    assert.match(await worldNote(page), /your own pictures.*"Download world" saves it/, 'the page says how to share it');
+    const [name, zipped] = await downloadWorld(page);
+    assert.equal(name, 'dunmarrow-world-yours.zip');
+    assert.deepEqual([...zipped.keys()], PICTURES, 'the zip holds the seven pictures by their names');
+    for (const picture of PICTURES) assert.ok(zipped.get(picture).equals(worldFile(picture)), `the zip's ${picture} is the one dropped`);
 
+    await page.reload();
+    const defaults = replayWindow(NATIVE, '', 30, '10,30', path.join(WORK, 'truth-default'));
+    await sameAsReplay(page, defaults, [10], 'after a reload');
+    const [defaultName, defaultZip] = await downloadWorld(page);
+    assert.equal(defaultName, 'dunmarrow-world-default.zip');
+    for (const picture of PICTURES) {
+      assert.ok(defaultZip.get(picture).equals(fs.readFileSync(path.join(SITE, picture))), `the default world's ${picture}`);
+    }
+    await done(run);
+  });
+
+  test('a world made from a seed is in the address; a reload makes it again, byte for byte', async () => {
+    const run = await open('index.html');
+    const {page} = run;
+    await flyingWindow(page);
+    await newWorld(page, 12, 64);
+    assert.equal((await until(() => madeWorld(page), 60000, 200)).seed, 12);
+    await page.reload();
+    assert.equal(await address(page), '#seed=12&size=64', 'the address still carries the world');
+    const again = await until(() => madeWorld(page), 60000, 200);
+    const world = linked(12, 64);
+    const [name, zipped] = await downloadWorld(page);
+    assert.equal(name, 'dunmarrow-world-12-64.zip');
+    for (const picture of PICTURES) {
+      assert.ok(again.get(picture).equals(fs.readFileSync(path.join(world, picture))) &&
+                zipped.get(picture).equals(again.get(picture)), `after the reload ${picture} is the Linux generator's`);
+    }
+    await done(run);
+  });
+});
+
+describe('drops that forgive', () => {
   test('names in any case fly, other files are left out and named', async () => {
     const run = await open('index.html');
     const {page} = run;
@@ -1023,14 +1090,14 @@ describe('drops that forgive', () => {
                                              worldFile(name)]);
     files.push(['notes.txt', Buffer.from('not a picture')], ['holiday.jpg', worldFile('skyd.jpg')]);
     await dropFiles(page, files);
-    const line = await until(() => page.$eval('#world-note', (n) => (n.hidden ? null : n.textContent)), 5000);
-    assert.equal(line, 'Left out 2 files that are not among the seven pictures: notes.txt, holiday.jpg.');
+    const line = await until(() => worldNote(page), 5000);
+    assert.ok(line.startsWith('Left out 2 files that are not among the seven pictures: notes.txt, holiday.jpg.'), line);
     await flyingWindow(page);
     assert.equal(await notice(page), null, 'the world of the seven flies');
     await done(run);
   });
 
-  test('a drop that lacks pictures names every one, and offers the default world beside trying again', async () => {
+  test('a drop that lacks pictures names every one; "Try again" opens the chooser, beside the default world', async () => {
     const run = await open('index.html');
     const {page} = run;
     await flyingWindow(page);
@@ -1039,10 +1106,170 @@ describe('drops that forgive', () => {
     const text = await until(() => notice(page), 15000);
     assert.ok(text && text.includes('skyd.jpg') && text.includes('banner2.jpg'), `both missing pictures are named: ${text}`);
     assert.equal(await page.$eval('#again', (b) => b.textContent), 'Try again');
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#again')]);
+    assert.ok(chooser.isMultiple(), '"Try again" opens the chooser for several files');
+    await chooser.setFiles(PICTURES.map((name) => path.join(WORLDS, 'seed7', name)));
+    await flyingWindow(page);
+    assert.equal(await notice(page), null, 'the pictures chosen fly');
+    assert.equal(await address(page), '', 'and the address carries no world');
+
+    await dropFiles(page, [['altitude.jpg', worldFile('altitude.jpg')]]);
+    assert.ok(await until(() => notice(page), 15000));
     assert.equal(await page.$eval('#fly-default', (b) => b.hidden), false, '"Fly the default world" is offered');
     await page.click('#fly-default');
     await flyingWindow(page);
     assert.equal(await notice(page), null, 'the default world flies again');
+    await done(run);
+  });
+});
+
+// ---- Every size, upright and sideways -------------------------------------------------------
+
+const TOUCH = (width, height) => ({viewport: {width, height}, isMobile: true, hasTouch: true, deviceScaleFactor: 2});
+const SIZES = [['a small phone', TOUCH(320, 568)], ['a phone', TOUCH(390, 844)], ['a phone held sideways', TOUCH(844, 390)],
+               ['a small phone held sideways', TOUCH(568, 320)], ['a tablet', TOUCH(768, 1024)], ['a desktop', DESKTOP]];
+
+// Every control the page shows, with its size: [what, width, height].
+const controls = (page) => page.evaluate(() => Array.from(document.querySelectorAll('button, select, input, [role="button"]'))
+  .filter((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden')
+  .map((e) => {
+    const r = e.getBoundingClientRect();
+    return [e.id || e.getAttribute('aria-label') || e.textContent.trim(), r.width, r.height];
+  }));
+
+describe('the page at every size', () => {
+  for (const [what, device] of SIZES) {
+    test(`on ${what} (${device.viewport.width} x ${device.viewport.height}) the window is as large as fits, ` +
+         'every control a finger\'s size', async () => {
+      const run = await open('index.html', {device});
+      const {page} = run;
+      assert.ok(await flyingWindow(page), 'the window flies');
+      // With a mouse the window shows at 1x where that fits (the Size buttons choose more).
+      const fitted = await until(() => (device.isMobile ? asLargeAsFits(page) : asLargeAsFits(page, 1)), 3000);
+      const room = await shownRect(page, '#stage');
+      assert.ok(fitted, `the window is whole on the screen and as large as its room allows (${JSON.stringify(await shownRect(page))} ` +
+                        `in ${JSON.stringify(room)})`);
+      // The room is what the page leaves: at most the bar, the notes, the options and the pad.
+      const {width, height} = device.viewport;
+      if (device.isMobile) {
+        const limit = fitted.width >= width - 1 ? 'width' : 'height';
+        assert.ok(limit === 'width' || room.height >= height - (width < height ? 250 : 8),
+                  `the window takes the screen's ${limit} (${JSON.stringify(room)})`);
+      }
+      const small = (await controls(page)).filter(([, w, h]) => w < 44 || h < 44);
+      assert.deepEqual(small, [], 'every control shown is at least 44 x 44');
+      if (device.isMobile && width < 1024) {
+        assert.ok(await shown(page, '#menu-button') && !(await shown(page, '#save')), 'the bar\'s tools are in the menu');
+        await page.click('#menu-button');
+        const menu = (await controls(page)).filter(([, w, h]) => w < 44 || h < 44);
+        assert.deepEqual(menu, [], 'every control of the open menu is at least 44 x 44');
+        await page.click('#menu-button');
+      }
+      assert.equal((await page.$$('#options button')).length, 5, 'the window\'s five options have buttons of the page');
+      // Fullscreen where it makes the window larger: not upright on a narrow screen, where
+      // the window is as wide as the screen already.
+      assert.equal(await shown(page, '#fullscreen'), !(width < height && width < 1024),
+                   'fullscreen is offered where it helps');
+      if (device.isMobile) {
+        const end = await shownRect(page, '#end');
+        for (const label of ['Turn left', 'Turn right', 'Faster', 'Slower']) {
+          const r = await shownRect(page, `#pad button[aria-label="${label}"]`);
+          const gap = Math.max(r.left - end.right, end.left - r.right, r.top - end.bottom, end.top - r.bottom);
+          assert.ok(gap >= 40, `End stands apart from ${label} (${gap} px)`);
+        }
+      }
+      if (process.env.DUNMARROW_SCREENSHOTS) {
+        await page.screenshot({path: path.join(process.env.DUNMARROW_SCREENSHOTS,
+                                               `page-${width}x${height}.png`), scale: 'css'});
+      }
+      await done(run);
+    });
+  }
+});
+
+// ---- Installed and offline ---------------------------------------------------------------------
+
+// The page's service worker keeps the site: the page is controlled by it, its cache whole.
+async function keptOffline(page) {
+  return until(() => page.evaluate(async () => {
+    if (!navigator.serviceWorker.controller) return null;
+    const names = await caches.keys();
+    const kept = names.length === 1 ? (await (await caches.open(names[0])).keys()).length : 0;
+    return kept > 20 ? names : null;
+  }), 60000, 250);
+}
+
+describe('installed and offline', () => {
+  test('the manifest names the app and its icons; the policy runs no inline script and no code made from a string',
+       async () => {
+    const run = await open('index.html', {expected: (m) => /Content Security Policy|Content-Security-Policy/.test(m.text())});
+    const {page} = run;
+    await flyingWindow(page);
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      return (await fetch(link.href)).json();
+    });
+    assert.equal(manifest.name, 'Dunmarrow');
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'any');
+    const icons = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose}`).sort();
+    assert.deepEqual(icons, ['192x192 any', '512x512 any', '512x512 maskable']);
+    for (const icon of manifest.icons) {
+      const png = readPng(fs.readFileSync(path.join(SITE, icon.src)));
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, `${icon.src} is ${icon.sizes}`);
+      const corner = pixel(png, 0, 0)[3];
+      assert.equal(corner, icon.purpose === 'maskable' ? 255 : 0, `${icon.src}: ${icon.purpose === 'maskable' ? 'no' : 'a'} clear corner`);
+    }
+    // (The test's own code runs as the browser's tools run it, which the policy lets be:
+    // the inline script and the timer's string are the page's own to run, or not.)
+    const blocked = await page.evaluate(async () => {
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true;';
+      document.body.append(script);
+      setTimeout('window.stringRan = true;', 0);
+      await new Promise((r) => setTimeout(r, 200));
+      return {inline: window.inlineRan === true, made: window.stringRan === true};
+    });
+    assert.deepEqual(blocked, {inline: false, made: false}, 'no inline script and no code made from a string runs');
+    await done(run);
+  });
+
+  test('after one visit the page opens, flies and makes a world offline; a changed site is taken at the next visit, ' +
+       'whole, and not while another page of the old one is open', async () => {
+    changedSite = false;
+    const run = await open('index.html', {offline: true});
+    const {page, context} = run;
+    assert.ok(await flyingWindow(page), 'the page flies');
+    const [firstCache] = await keptOffline(page) || [];
+    assert.ok(firstCache, 'the site is kept in one cache');
+
+    await context.setOffline(true);
+    await page.reload();
+    assert.ok(await flyingWindow(page), 'offline, a reload flies');
+    await newWorld(page, 11, 64);
+    const made = await until(() => madeWorld(page), 60000, 200);
+    assert.ok(made && made.get('altitude.jpg').equals(fs.readFileSync(path.join(linked(11, 64), 'altitude.jpg'))),
+              'offline, "New world" makes the Linux generator\'s world');
+    await context.setOffline(false);
+
+    // A second page of the old version stays open: the new one waits.
+    const other = await context.newPage();
+    await other.goto(new URL('index.html', base).href);
+    changedSite = true;
+    await page.goto(new URL('index.html', base).href);
+    assert.ok(await flyingWindow(page), 'the page flies');
+    assert.equal(await page.$('meta[name="dunmarrow-test-change"]'), null, 'with another page open, the old version stays');
+    assert.ok((await page.evaluate(() => caches.keys())).includes(firstCache), 'and so does its cache');
+
+    await other.close();
+    await page.goto(new URL('index.html', base).href);
+    assert.ok(await until(() => page.$('meta[name="dunmarrow-test-change"]').catch(() => null), 30000),
+              'the next visit takes the changed site');
+    await page.waitForLoadState();
+    assert.ok(await flyingWindow(page), 'and flies');
+    const caches = await keptOffline(page);
+    assert.ok(caches && caches[0] !== firstCache && caches[0].endsWith('-changed'), `one cache, the new version's (${caches})`);
+    changedSite = false;
     await done(run);
   });
 });

@@ -1,37 +1,43 @@
-// The replay tool's script ("FROM[-TO] ACTION [ARGS...]", src/replay/replay_options.h)
-// as the page's test mode takes it (src/platform/web/page/dunmarrow-page.js): per pass,
-// the keys held and the window events, with a click in the middle of its option button
-// as the replay tool makes it.
+// The page's test flight (src/platform/web/page/dunmarrow-test-mode.js) from a replay
+// script, as the replay tool itself reads it: the Linux dunmarrow-replay's --script-json
+// gives the input of each run of passes (keys by the script's names, window events as
+// [kind, button, buttons held, x, y]), which becomes, per pass, the keys the page's test
+// mode holds (KeyboardEvent codes) and the events it hands the program (the web
+// backend's event numbers).
 'use strict';
 
-// The middle of each option button's area (src/base/window_layout.h, lblButton).
-const BUTTON_MIDDLES = [[105 + 55, 4 + 7], [116 + 55, 17 + 7], [128 + 55, 31 + 7], [228 + 76, 5 + 7], [239 + 76, 18 + 7]];
-const KEY_CODES = {esc: 'Escape', left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown'};
-const DOWN = 0, UP = 1, CLOSE = 3;
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 
-function testFlight(scriptText, stops, {clockStart = 0, passMs = 21} = {}) {
-  const passes = {};
-  const at = (pass) => (passes[pass] = passes[pass] || {keys: [], events: []});
-  for (const line of scriptText.split('\n')) {
-    const words = line.trim().split(/\s+/);
-    if (!words[0] || words[0].startsWith('#')) continue;
-    const [from, to = from] = words[0].split('-').map(Number);
-    for (let pass = from; pass <= to; pass++) {
-      if (words[1] === 'hold') {
-        for (const key of words.slice(2)) at(pass).keys.push(KEY_CODES[key]);
-      } else if (words[1] === 'click') {
-        const [x, y] = BUTTON_MIDDLES[Number(words[2])];
-        at(pass).events.push([DOWN, 1, 1, x, y], [UP, 1, 0, x, y]);
-      } else if (words[1] === 'close') {
-        at(pass).close = true;
-      } else {
-        throw new Error(`a script line this test does not know: ${line}`);
-      }
-    }
+// The page's names and numbers (platform/web/web_platform.cpp, page/dunmarrow-input.js).
+const KEY_CODES = {esc: 'Escape', left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown'};
+const EVENT_KINDS = {down: 0, up: 1, move: 2, close: 3};
+
+// The replay tool's input for `passes` passes of `scriptText`: its --script-json, parsed.
+function scriptInput(replayTool, scriptText, passes) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dunmarrow-flight-'));
+  try {
+    const scriptFile = path.join(folder, 'script.txt');
+    fs.writeFileSync(scriptFile, scriptText);
+    return JSON.parse(execFileSync(replayTool, ['--passes', String(passes), '--script', scriptFile, '--script-json'],
+                                   {encoding: 'utf8'}));
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
   }
-  // The replay tool sends a pass's close request after its clicks.
-  for (const pass of Object.values(passes)) if (pass.close) pass.events.push([CLOSE, 0, 0, 0, 0]);
-  return {clockStart, passMs, passes, stops};
 }
 
-module.exports = {testFlight, BUTTON_MIDDLES};
+// The test flight of `passes` passes of `scriptText` that waits at each pass of `stops`.
+function testFlight(replayTool, scriptText, passes, stops) {
+  const input = scriptInput(replayTool, scriptText, passes);
+  const flight = {clockStart: input.clockStart, passMs: input.passMs, passes: {}, stops};
+  for (const span of input.spans) {
+    const keys = span.keys.map((name) => KEY_CODES[name]);
+    const events = span.events.map(([kind, ...fields]) => [EVENT_KINDS[kind], ...fields]);
+    for (let pass = span.from; pass <= span.to; pass++) flight.passes[pass] = {keys, events};
+  }
+  return flight;
+}
+
+module.exports = {testFlight};

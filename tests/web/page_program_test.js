@@ -12,7 +12,7 @@
 //
 //   DUNMARROW_WASM_BIN=DIR node --test tests/web/page_program_test.js
 //
-// DUNMARROW_WASM_BIN holds dunmarrow-page-program.js and .wasm, the default pictures and
+// DUNMARROW_WASM_BIN holds dunmarrow-page-program.mjs and .wasm, the default pictures and
 // the world's facts (dunmarrow-facts.json, cmake/WorldFacts.cmake).
 // Under node the program decodes with libjpeg-turbo compiled to WebAssembly (the npm
 // package @cwasm/jpeg-turbo), and the browser's PNG encoder is stood in for by one that
@@ -23,7 +23,7 @@ const assert = require('node:assert/strict');
 const {test} = require('node:test');
 const fs = require('fs');
 const path = require('path');
-const vm = require('vm');
+const url = require('url');
 
 const BIN = process.env.DUNMARROW_WASM_BIN;
 if (!BIN) throw new Error(`DUNMARROW_WASM_BIN is not set (see the head of ${__filename})`);
@@ -72,6 +72,7 @@ function standInPage() {
     moveWindow() {},
     capture() {},
     setCursor() {},
+    showOptions() {},
     nextEvent: () => queue.shift() || null,
     yield: () => new Promise((resolve) => setImmediate(resolve)),
     waitForInput: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
@@ -102,11 +103,14 @@ function standInPage() {
 
 test('drops through the in-memory file system and the picture key reach the page as the contract says', async () => {
   const {page, seen, queue, until, endByEscape} = standInPage();
-  // As a page's script: at the top level, where it finds the page's Module.
-  const program = path.join(BIN, 'dunmarrow-page-program.js');
-  Object.assign(globalThis, {Module: {page}, require, __dirname: BIN, __filename: program});
-  vm.runInThisContext(fs.readFileSync(program, 'utf8'), {filename: program});
-  const FS = () => globalThis.Module.FS;
+  // As the page starts its program: the module's factory, given the page's calls. Built
+  // for node, the module asks node for its files and libraries by the names a script of
+  // node's own has (require, __dirname).
+  Object.assign(globalThis, {require, __dirname: BIN});
+  const {default: createProgram} = await import(url.pathToFileURL(path.join(BIN, 'dunmarrow-page-program.mjs')).href);
+  const wasmBinary = fs.readFileSync(path.join(BIN, 'dunmarrow-page-program.wasm'));
+  const program = await createProgram({page, wasmBinary});
+  const FS = () => program.FS;
   await until(() => seen.presents >= 5, 'the flight has begun');
   const ownSkin = seen.skin;
 

@@ -45,7 +45,7 @@ async function main() {
     window.run = (seed, size) => new Promise((resolve, reject) => {
       const started = performance.now();
       const reports = [started];
-      const worker = new Worker('dunmarrow-worldgen-worker.js');
+      const worker = new Worker('dunmarrow-worldgen-worker.js', {type: 'module'});
       worker.onmessage = (e) => {
         reports.push(performance.now());
         if (e.data.progress !== undefined) return;

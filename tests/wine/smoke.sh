@@ -39,25 +39,8 @@ work="$2"
 probe="$3"
 loader=/usr/lib/wine/wine64
 mkdir -p "$work"
-failures=0
 pid=""
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# retry N COMMAND...: runs COMMAND up to N times, 0.1 s apart, until it succeeds.
-retry() {
-  local n="$1" i
-  shift
-  for ((i = 0; i < n; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 finish() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
@@ -71,18 +54,6 @@ trap finish EXIT
 shot() {
   local file
   file=$(mktemp "$work/shot-XXXXXX.ppm") && import -window root -depth 8 "ppm:$file" && echo "$file"
-}
-
-# The viewable X window of the given name, if any.
-find_window() {
-  local wid
-  for wid in $(xdotool search --name "$1" 2>/dev/null); do
-    if xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$wid"
-      return 0
-    fi
-  done
-  return 1
 }
 
 # Sets X, Y, WIDTH, HEIGHT from the window's geometry.
@@ -230,23 +201,6 @@ left=$((left + 100)) top=$((top - 50))
 if retry 50 view_drawn; then pass "the view is drawn at the new place"; else fail "no view at the window's new place"; fi
 
 # ---- Esc --------------------------------------------------------------------------------
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-escape_ends() {  # escape_ends WHAT: Esc, until the program ends (three tries); status 0 expected
-  for _ in 1 2 3; do
-    xdotool keydown Escape
-    sleep 0.15
-    xdotool keyup Escape
-    retry 30 ended && break
-  done
-  if ended; then
-    wait "$pid"
-    status=$?
-    pid=""
-    if [ "$status" = 0 ]; then pass "$1 ended the program with status 0"; else fail "$1 ended the program with status $status"; fi
-  else
-    fail "the program did not end on $1"
-  fi
-}
 escape_ends Esc
 
 # ---- A picture missing ---------------------------------------------------------------------

@@ -48,8 +48,8 @@ std::vector<std::uint8_t> BitmapEntry(int size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> IconPng(int size) {
-  const std::vector<std::uint32_t> pixels = ProgramIcon(size);
+std::vector<std::uint8_t> IconPng(int size, bool maskable) {
+  const std::vector<std::uint32_t> pixels = maskable ? MaskableProgramIcon(size) : ProgramIcon(size);
   std::vector<std::uint8_t> rgba;
   rgba.reserve(pixels.size() * 4);
   for (std::uint32_t argb : pixels) {

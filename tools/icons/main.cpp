@@ -2,8 +2,10 @@
 //
 //   dunmarrow-icons DIR
 //
-// writes DIR/hicolor/NxN/apps/dunmarrow.png for each size of the desktop's icon theme and
-// DIR/dunmarrow.ico for the Windows executable. The committed files in icons/ are this
+// writes DIR/hicolor/NxN/apps/dunmarrow.png for each size of the desktop's icon theme,
+// DIR/dunmarrow.ico for the Windows executable, and DIR/web/dunmarrow-icon-N.png and
+// DIR/web/dunmarrow-icon-maskable-512.png for the web page (scripts/build-web.sh puts
+// them in the site). The committed files in icons/ are this
 // tool's output (`dunmarrow-icons icons` makes them anew); a test checks they still are.
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,11 @@ int main(int argc, char** argv) {
       if (!Write(out / "hicolor" / box / "apps" / "dunmarrow.png", IconPng(size))) return 1;
     }
     if (!Write(out / "dunmarrow.ico", IconIco())) return 1;
+    for (int size : kWebSizes) {
+      if (!Write(out / "web" / ("dunmarrow-icon-" + std::to_string(size) + ".png"), IconPng(size))) return 1;
+    }
+    const std::string maskable = "dunmarrow-icon-maskable-" + std::to_string(kWebMaskableSize) + ".png";
+    if (!Write(out / "web" / maskable, IconPng(kWebMaskableSize, true))) return 1;
   } catch (const std::runtime_error& error) {  // the PNG encoder's refusal
     std::cerr << "dunmarrow-icons: " << error.what() << "\n";
     return 1;

@@ -2,14 +2,14 @@
 //
 // In a browser the picture is decoded by the browser's own JPEG decoder: its bytes go
 // to createImageBitmap (no colour management, no premultiplied alpha) and the bitmap's
-// pixels are read back from an OffscreenCanvas. Chromium turns a picture by the
-// orientation in its Exif metadata even when told not to (imageOrientation "none"), so
-// the browser is given the bytes with every Exif segment made a comment segment of the
-// same length: it decodes the pixels the file holds, as the other builds do. Under
-// node, which has no image decoder, the programs built to WebAssembly (the replay tool,
-// the checks) decode with libjpeg-turbo compiled to WebAssembly, the npm package
-// @cwasm/jpeg-turbo: the library the Linux build decodes with, so that both builds read
-// the same pixels from the same files.
+// pixels are read back from an OffscreenCanvas. A browser turns a picture by the
+// orientation in its Exif metadata (Chromium even when told not to by the old,
+// deprecated imageOrientation "none"), so the browser is given the bytes with every Exif
+// segment made a comment segment of the same length: it decodes the pixels the file
+// holds, as the other builds do. Under node, which has no image decoder, the programs
+// built to WebAssembly (the replay tool, the checks) decode with libjpeg-turbo compiled
+// to WebAssembly, the npm package @cwasm/jpeg-turbo: the library the Linux build decodes
+// with, so that both builds read the same pixels from the same files.
 //
 // Either way the program checks the file and its markers first, with the same checks
 // and the same words as the other decoders (RefuseBeforeDecoding), and hands the decoder
@@ -108,7 +108,7 @@ EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, const int
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes], {type: "image/jpeg"}),
-        {colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none"});
+        {colorSpaceConversion: "none", premultiplyAlpha: "none"});
   } catch (e) {
     Module.dunmarrowFault = "the browser cannot decode it";
     return -1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/window_layout.h"
 #include "platform/host/dropped_paths.h"
 #include "platform/host/jobs.h"
 #include "platform/pictures/kept_picture.h"
@@ -103,6 +104,15 @@ EM_ASYNC_JS(int, PageWaitForFlight, (), {
 });
 EM_JS(void, PageTakeFolder, (char* into, int capacity), { stringToUTF8(Module.page.folderText, into, capacity); });
 EM_JS(void, PageFlightEnded, (int escape), { Module.page.flightEnded(escape !== 0); });
+// The window's options for the page's own buttons, which a finger can tap where the
+// window's are small: `names` one a line, `areas` left, top, width and height of each
+// button's area, `lit` 1 where its lamp is lit, and the drag area, whose emblem the page
+// keeps on the screen; all in window pixels.
+EM_JS(void, PageShowOptions, (const char* names, const int* areas, const int* lit, int count, const int* drag), {
+  const rect = (at) => ({left: HEAP32[at], top: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3]});
+  Module.page.showOptions(UTF8ToString(names).split("\n").map((name, i) => (
+    {name, area: rect((areas >> 2) + 4 * i), lit: HEAP32[(lit >> 2) + i] !== 0})), rect(drag >> 2));
+});
 // clang-format on
 
 // The event kinds of PageNextEvent, in the page's numbering.
@@ -174,6 +184,20 @@ void WebPlatform::ShowWindowCentred() {
 }
 
 void WebPlatform::SetWindowTitle(const std::string& title) { PageSetTitle(title.c_str()); }
+
+void WebPlatform::SetLamps(std::span<const LampSpec> lamps) {
+  SoftwarePlatform::SetLamps(lamps);
+  std::string names;
+  std::vector<int> areas, lit;
+  for (std::size_t i = 0; i < kOptionButtons.size() && i < lamps.size(); ++i) {
+    const OptionButton& b = kOptionButtons[i];
+    names += (i > 0 ? "\n" : "") + std::string(b.caption);
+    areas.insert(areas.end(), {b.area.left, b.area.top, b.area.width, b.area.height});
+    lit.push_back(lamps[i].fill == kLampOn ? 1 : 0);
+  }
+  const int drag[] = {lblMove.left, lblMove.top, lblMove.width, lblMove.height};
+  PageShowOptions(names.c_str(), areas.data(), lit.data(), static_cast<int>(lit.size()), drag);
+}
 
 void WebPlatform::WindowImageChanged(const WindowRect&, bool) { changed_ = true; }
 

@@ -65,6 +65,8 @@ class WebPlatform final : public SoftwarePlatform {
                             Long ellipseHeight) override;
   void ShowWindowCentred() override;
   void SetWindowTitle(const std::string& title) override;
+  // The lamps, and the page's own buttons for the options they light (PageShowOptions).
+  void SetLamps(std::span<const LampSpec> lamps) override;
   void ShowStartupFault(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   KeptPicture KeepPictureOfWindow() override;
