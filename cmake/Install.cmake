@@ -143,7 +143,8 @@ else()
 endif()
 
 # ---- The terrain import, a package of its own ----------------------------------------
-# dunmarrow-terrain reads elevation models through GDAL; it goes into a second Debian
+# dunmarrow-terrain reads elevation models (.hgt and GeoTIFF with its own code on libtiff,
+# ASCII grids and 16-bit PNG through GDAL); it goes into a second Debian
 # package, dunmarrow-terrain, so that the viewer's package does not depend on GDAL. Its
 # files are the install component "terrain": `cmake --install` puts it beside the other
 # programs, the viewer's package leaves it out, and CPackTerrainConfig.cmake in the build
@@ -186,9 +187,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"make terrain viewer worlds from real ele
 set(CPACK_DEBIAN_PACKAGE_DEPENDS \"dunmarrow (= \${CPACK_PACKAGE_VERSION})\")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS \"\")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION \"dunmarrow-terrain makes a world for the Dunmarrow viewer from a real
-elevation model (GeoTIFF, SRTM .hgt, ASCII grids, 16-bit PNG and more, read
-through GDAL): dunmarrow-worldgen --heights FILE. It is a package of its own so
-that the viewer does not depend on GDAL.\")
+elevation model (SRTM .hgt tiles and GeoTIFF, read by its own code; ASCII grids
+and 16-bit PNG, read through GDAL): dunmarrow-worldgen --heights FILE. It is a
+package of its own so that the viewer does not depend on GDAL.\")
 ")
 endif()
 

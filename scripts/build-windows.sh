@@ -77,6 +77,12 @@ TEXT
 TEXT
   fold -s -w 78 <<TEXT
 Another seed makes another world; --size N is the map's side, a power of two from $(fact '.generatorMapSide.min') to $(fact '.generatorMapSide.max') (a 1024 map takes a few seconds). The same seed and size give the same pictures, byte for byte, as the generator on Linux and on the web page. It draws its text with the DejaVu fonts kept beside it (DejaVuSans.ttf, DejaVuSans-Bold.ttf; their licence is DejaVu-FONTS-LICENSE.txt).
+
+A real place: dunmarrow-worldgen.exe --heights FILE makes the land from an elevation model, an SRTM .hgt tile or a GeoTIFF, the same world as on Linux:
+TEXT
+  cat <<'TEXT'
+
+  dunmarrow-worldgen.exe --heights N46E007.hgt --out C:\Worlds\valais
 TEXT
 } | sed 's/ *$/\r/' >"$stage/README.txt"
 # The zip: the same files give the same zip (scripts/repeatable-zip.sh).

@@ -1,8 +1,9 @@
 // The viewer's command line and the text of its start-up fault box.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "fixtures/files.h"
 #include "viewer/fault_text.h"
@@ -101,14 +102,40 @@ TEST(ViewerCommandLine, HelpListsTheControlsBelowTheOptions) {
 // `text` as plain words: Markdown's table bars, backticks and emphasis, HTML's tags and
 // its common entities taken away, every run of white space one space.
 std::string PlainWords(const std::string& text) {
-  std::string plain = std::regex_replace(text, std::regex("<[^>]*>"), " ");
-  for (const auto& [entity, character] :
-       {std::pair{"&nbsp;", " "}, std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
-        std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}}) {
-    plain = std::regex_replace(plain, std::regex(entity), character);
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&nbsp;", ' '}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
+  std::string plain;
+  auto put = [&plain](char c) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '|' || c == '`' || c == '*';
+    if (!space) {
+      plain += c;
+    } else if (!plain.empty() && plain.back() != ' ') {
+      plain += ' ';
+    }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<') {  // a tag stands for a space
+      const std::size_t end = text.find('>', i);
+      if (end != std::string::npos) {
+        put(' ');
+        i = end;
+        continue;
+      }
+    }
+    bool entity = false;
+    for (const auto& [name, character] : kEntities) {
+      if (text.compare(i, name.size(), name) == 0) {
+        put(character);
+        i += name.size() - 1;
+        entity = true;
+        break;
+      }
+    }
+    if (!entity) put(text[i]);
   }
-  plain = std::regex_replace(plain, std::regex("[|`*]"), " ");
-  return std::regex_replace(plain, std::regex("\\s+"), " ");
+  if (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  if (!plain.empty() && plain.front() == ' ') plain.erase(0, 1);
+  return plain;
 }
 
 // The controls of --help that `text` leaves out, by their inputs: a control is in a text

@@ -111,6 +111,7 @@ std::vector<ValueKind> ValueKinds() {
       {"--lonlat", Value::kAnything, {}},
       {"--vertical-scale", Value::kAnything, {}},
       {"--sea-level", Value::kAnything, {}},
+      {"--start", Value::kAnything, {}},
       {"--name", Value::kAnything, {}},
   };
 }

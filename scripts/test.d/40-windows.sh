@@ -33,7 +33,7 @@ step_done "cross build" $?
   set -e
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_BUILD_BENCH=OFF >/dev/null
   cmake --build "$native" --parallel "$jobs" \
-    --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen dunmarrow_pictures \
+    --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen dunmarrow-terrain dunmarrow_pictures \
     >"$work/linux-build.log" 2>&1 || { cat "$work/linux-build.log"; exit 1; }
   g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$work/shot-probe" "$root/tests/wine/shot_probe.cpp"
 )

@@ -54,7 +54,7 @@ step_done "web build" $?
   set -e
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON >/dev/null
   cmake --build "$native" --parallel "$(nproc)" \
-    --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen dunmarrow_pictures \
+    --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-worldgen dunmarrow-terrain dunmarrow_pictures \
     >"$work/linux-build.log" 2>&1 || { cat "$work/linux-build.log"; exit 1; }
 )
 step_done "Linux programs" $?

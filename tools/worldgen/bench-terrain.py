@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Time and peak memory of a world from a large elevation model, beside the noise world.
 
-    tools/worldgen/bench-terrain.py BUILD_DIR [--side 10800] [--size 4096]
+    tools/worldgen/bench-terrain.py BUILD_DIR [--side 10800] [--size 4096] [--png]
 
 Writes a synthetic model of SIDE x SIDE cells (by default one degree of SRTM at one
 arc-second: 10,800 x 10,800 16-bit cells in longitude and latitude, 233 MB) through
-GDAL, then makes a world of SIZE cells from it with dunmarrow-terrain and, in the same
-run, the noise world of the same size with dunmarrow-worldgen, each under GNU time.
+GDAL, as a tiled GeoTIFF (read by the program's own code) or, with --png, a 16-bit PNG
+(read through GDAL, whose block cache the import sets from the rows it reads), then
+makes a world of SIZE cells from it with dunmarrow-terrain and, in the same run, the
+noise world of the same size with dunmarrow-worldgen, each under GNU time.
 Prints the seconds and the peak resident memory of both and their ratio. Needs
 python3-gdal, python3-numpy and time (scripts/packages/build.txt, reliability.txt).
 """
@@ -58,12 +60,18 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--side", type=int, default=10800)
     parser.add_argument("--size", type=int, default=4096)
+    parser.add_argument("--png", action="store_true")
     args = parser.parse_args()
     programs = os.path.join(os.path.abspath(args.build), "bin")
     work = tempfile.mkdtemp(prefix="dunmarrow-bench-terrain-")
     try:
         model = os.path.join(work, "N46E007.tif")
         write_model(model, args.side)
+        if args.png:
+            png = os.path.join(work, "N46E007.png")
+            gdal.Translate(png, model, format="PNG", outputType=gdal.GDT_UInt16)  # below 0 m: 0
+            os.unlink(model)
+            model = png
         terrain = timed([os.path.join(programs, "dunmarrow-terrain"), "--heights", model, "--size", str(args.size),
                          "--out", os.path.join(work, "terrain")])
         noise = timed([os.path.join(programs, "dunmarrow-worldgen"), "--size", str(args.size),

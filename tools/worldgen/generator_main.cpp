@@ -30,20 +30,15 @@ CommandLineOutcome Outcome(const CommandLine& line) {
   return {Kind::Run, {}};
 }
 
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The terrain import's program, in the folder of this one (the build's folder, or the
 // installed programs' folder that /usr/bin links into).
 constexpr const char* kTerrainProgram = "dunmarrow-terrain";
 
 // Replaces this process with the terrain import's program on the same words; returns
-// only when that cannot be done, with the exit status. The Windows and web builds carry
-// no terrain import.
+// only when that cannot be done, with the exit status. (The Windows and web builds'
+// generator reads the models it knows itself.)
 int HandOverToTerrain(const char* program, char** argv) {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
-  (void)argv;
-  std::fprintf(stderr, "%s: --heights needs the terrain import, which this build does not have (it comes with the "
-               "Linux packages: %s)\n", program, kTerrainProgram);
-  return 1;
-#else
   const FolderLookup own = ExecutableFolder();
   if (!own.fault.empty()) {
     std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, kTerrainProgram, own.fault.c_str());
@@ -61,16 +56,65 @@ int HandOverToTerrain(const char* program, char** argv) {
     std::fprintf(stderr, "%s: cannot start %s for --heights: %s\n", program, terrain.c_str(), std::strerror(error));
   }
   return 1;
+}
 #endif
+
+// The world of a real place: `opener` reads the model; the rest is the same on every
+// build (terrain_field.h). Notes on what was padded, cut or stretched come first, then
+// the summary.
+int RunTerrain(const char* program, const CommandLine& line, ModelOpener opener, const Fonts& fonts,
+               const Progress& progress) {
+  const TerrainOptions& terrain = line.terrain;
+  OpenedModel model = opener(terrain.heights);
+  if (model.status != 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), model.fault.c_str());
+    return model.status;
+  }
+  const std::int32_t side = line.sizeGiven ? line.side : DefaultTerrainSide(model, terrain);
+  // The reading of the model is the first tenth of the making, the painting the rest.
+  constexpr double kReading = 0.1;
+  Progress reading, painting;
+  if (progress) {
+    reading = [&](double done) { progress(kReading * done); };
+    painting = [&](double done) { progress(kReading + (1.0 - kReading) * done); };
+  }
+  TerrainWorld built = BuildTerrainWorld(model, side, terrain, reading);
+  model.cells.reset();  // the file is closed before the pictures are painted
+  if (built.status != 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), built.fault.c_str());
+    return built.status;
+  }
+  const std::string name =
+      terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
+  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, painting);
+  std::string fault = world.fault;
+  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
+    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+    return 1;
+  }
+  for (const std::string& note : built.notes) std::printf("%s: %s\n", terrain.heights.c_str(), note.c_str());
+  std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, the area read %.1f %%; %.4g m a height step; "
+              "%s; %s)\n",
+              name.c_str(), side, side, world.pictures.size(), line.outDirectory.c_str(),
+              100.0 * world.field.WaterShare(), 100.0 * built.modelWaterShare, built.metresPerStep, built.area.c_str(),
+              built.start.c_str());
+  return 0;
 }
 
 }  // namespace
 
-int RunGenerator(const char* program, int argc, char** argv, ModelReader reader) {
+int RunGenerator(const char* program, int argc, char** argv, ModelOpener opener) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto status = AnswerCommandLine(Outcome(line), program, UsageOf(program), std::cout, std::cerr)) return *status;
   const TerrainOptions& terrain = line.terrain;
-  if (!terrain.heights.empty() && reader == nullptr) return HandOverToTerrain(program, argv);
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  if (!terrain.heights.empty() && opener == nullptr) return HandOverToTerrain(program, argv);
+#else
+  if (!terrain.heights.empty() && opener == nullptr) {
+    std::fprintf(stderr, "%s: --heights needs the terrain import, which this program does not have\n", program);
+    return 1;
+  }
+#endif
 
   Fonts fonts = FindFonts(ExecutableFolder().folder);
   if (!line.regularFont.empty()) fonts.regular = line.regularFont;
@@ -109,28 +153,7 @@ int RunGenerator(const char* program, int argc, char** argv, ModelReader reader)
     return 0;
   }
 
-  const ImportedModel model = reader(terrain.heights, line.side + SeamBand(line.side), terrain.area);
-  if (model.status != 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), model.fault.c_str());
-    return model.status;
-  }
-  TerrainField built = BuildTerrainField(model.grid, line.side, terrain);
-  if (!built.ok) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, terrain.heights.c_str(), built.fault.c_str());
-    return 1;
-  }
-  const std::string name =
-      terrain.name.empty() ? std::filesystem::path(terrain.heights).stem().string() : terrain.name;
-  const World world = PaintWorld(std::move(built.field), line.seed, fonts, name, kDefaultSeed, progress);
-  fault = world.fault;
-  if (!world.ok || !WritePictures(world, line.outDirectory, fault)) {
-    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
-    return 1;
-  }
-  std::printf("%s, %d x %d: wrote %zu pictures to %s (%.1f %% water, %.4g m a height step; %s)\n", name.c_str(),
-              line.side, line.side, world.pictures.size(), line.outDirectory.c_str(),
-              100.0 * world.field.WaterShare(), built.metresPerStep, model.area.c_str());
-  return 0;
+  return RunTerrain(program, line, opener, fonts, progress);
 }
 
 }  // namespace dunmarrow::worldgen

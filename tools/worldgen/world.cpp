@@ -173,7 +173,8 @@ std::string Usage() {
   return "Usage: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE] [--bold-font FILE]\n"
          "                          [--progress]\n"
          "                          [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]\n"
-         "                           [--vertical-scale M] [--sea-level M] [--name TEXT]]\n"
+         "                           [--vertical-scale M] [--sea-level M] [--start X,Y]\n"
+         "                           [--name TEXT]]\n"
          "\n" +
          WrapWords("Paints a world for the Dunmarrow viewer: the seven pictures " + PictureNamesInWords() + ".") +
          "Fly over it with: dunmarrow --pictures DIR\n"
@@ -181,7 +182,7 @@ std::string Usage() {
          entry("--seed N", "the world's seed, a whole number " + seeds +
                                " (default: the seed of the world that ships with the viewer)") +
          entry("--size N", "the side of the map in cells, a power of two " + sides + " (default " +
-                               std::to_string(kDefaultMapSide) + ")") +
+                               std::to_string(kDefaultMapSide) + "; from a model, fewer if it has fewer cells across)") +
          "  --out DIR         the folder to write the pictures into (default: .)\n"
          "  --font FILE       DejaVu Sans, for captions (default: found on the system)\n"
          "  --bold-font FILE  DejaVu Sans Bold, for titles (default: found on the system)\n"
@@ -190,18 +191,17 @@ std::string Usage() {
          "  --help            show this text\n"
          "  --version         show the version\n"
          "\n"
-         "A real place instead of the seed's land (needs the terrain import, Debian package\n"
-         "dunmarrow-terrain; the seed still makes the skies):\n"
-         "  --heights FILE    an elevation model GDAL reads: GeoTIFF, SRTM .hgt, ASCII grid,\n"
-         "                    16-bit PNG and more\n"
+         "A real place instead of the seed's land (the seed still makes the skies):\n"
+         "  --heights FILE    an elevation model: an SRTM .hgt tile or a GeoTIFF; on Linux\n"
+         "                    (Debian package dunmarrow-terrain) also ASCII grids and 16-bit PNG\n"
          "  --area W,S,E,N    the part to fly, in the model's own coordinates (default: the\n"
-         "                    largest square at the model's centre)\n"
+         "                    whole model, squared on the ground)\n"
          "  --lonlat W,S,E,N  the part to fly, in degrees of longitude and latitude\n"
-         "  --vertical-scale M  metres for each of the 245 height steps of the land\n"
-         "                    (default: the model's relief fitted in, exaggerated at most\n"
-         "                    three times)\n"
-         "  --sea-level M     cells at or below M metres are water, as are cells without data\n"
-         "                    (default 0)\n"
+         "  --vertical-scale M  metres for each of the 245 height steps of the land, 0.001 to\n"
+         "                    1000 (default: the relief fitted in; a plain stays a plain)\n"
+         "  --sea-level M     cells at or below M metres are water, -11000 to 9000 (default 0)\n"
+         "  --start X,Y       the point the flight starts facing, in the area's units\n"
+         "                    (default: the high ground most directions look at)\n"
          "  --name TEXT       the title on the first banner (default: the file's name)\n";
 }
 
@@ -259,7 +259,7 @@ std::optional<std::array<double, 4>> Edges(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   CLI::App app;
-  std::string seed, size, out, font, boldFont, heights, area, lonlat, scale, sea, name;
+  std::string seed, size, out, font, boldFont, heights, area, lonlat, scale, sea, name, start;
   CLI::Option* seedOption = AddValueOption(app, "--seed", seed);
   CLI::Option* sizeOption = AddValueOption(app, "--size", size);
   CLI::Option* outOption = AddValueOption(app, "--out", out);
@@ -271,6 +271,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::Option* scaleOption = AddValueOption(app, "--vertical-scale", scale);
   CLI::Option* seaOption = AddValueOption(app, "--sea-level", sea);
   CLI::Option* nameOption = AddValueOption(app, "--name", name);
+  CLI::Option* startOption = AddValueOption(app, "--start", start);
   app.add_flag("--progress", line.progress);
   const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
   line.help = outcome.kind == CommandLineOutcome::Kind::Help;
@@ -300,6 +301,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     line.side = static_cast<std::int32_t>(*n);
+    line.sizeGiven = true;
   }
   for (const auto& [option, value, target] :
        {std::tuple{outOption, &out, &line.outDirectory}, std::tuple{fontOption, &font, &line.regularFont},
@@ -313,7 +315,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     *target = *value;
   }
   if (heightsOption->count() == 0) {
-    for (const CLI::Option* option : {areaOption, lonlatOption, scaleOption, seaOption, nameOption}) {
+    for (const CLI::Option* option : {areaOption, lonlatOption, scaleOption, seaOption, nameOption, startOption}) {
       if (option->count() > 0) {
         line.fault = option->get_name() + " shapes a world made with --heights FILE";
         return line;
@@ -336,19 +338,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (scaleOption->count() > 0) {
     const auto n = Number(scale);
-    if (!n || *n <= 0.0) {
-      line.fault = "--vertical-scale takes the metres of a height step, a number above 0, not \"" + scale + "\"";
+    if (!n || *n < kFinestStep || *n > kCoarsestStep) {
+      line.fault = "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not \"" + scale + "\"";
       return line;
     }
     line.terrain.metresPerStep = *n;
   }
   if (seaOption->count() > 0) {
     const auto n = Number(sea);
-    if (!n) {
-      line.fault = "--sea-level takes a height in metres, not \"" + sea + "\"";
+    if (!n || *n < kLowestSeaLevel || *n > kHighestSeaLevel) {
+      line.fault = "--sea-level takes a height in metres from -11000 to 9000, not \"" + sea + "\"";
       return line;
     }
     line.terrain.seaLevel = *n;
+  }
+  if (startOption->count() > 0) {
+    const auto comma = start.find(',');
+    const auto x = comma == std::string::npos ? std::nullopt : Number(start.substr(0, comma));
+    const auto y = comma == std::string::npos ? std::nullopt : Number(start.substr(comma + 1));
+    if (!x || !y) {
+      line.fault = "--start takes two numbers X,Y, not \"" + start + "\"";
+      return line;
+    }
+    line.terrain.start = std::array<double, 2>{*x, *y};
   }
   line.ok = true;
   return line;

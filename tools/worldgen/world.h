@@ -74,15 +74,22 @@ struct Area {
 // How a world is made from an elevation model (terrain/): the options of --heights.
 struct TerrainOptions {
   std::string heights;                 // the model's file; empty: the noise world
-  std::optional<Area> area;            // none: the largest square at the model's centre
+  std::optional<Area> area;            // none: the whole model, squared on the ground
   std::optional<double> metresPerStep; // none: chosen from the model's relief
   double seaLevel = 0.0;               // metres; cells at or below it are water
   std::string name;                    // the banner's title; empty: the file's name
+  // The point the start faces, in the units of the area (degrees with --lonlat, the
+  // model's own coordinates otherwise); none: the highest ground.
+  std::optional<std::array<double, 2>> start;
 };
+
+// The limits of --sea-level and --vertical-scale: beyond them no place on Earth lies.
+inline constexpr double kLowestSeaLevel = -11000.0, kHighestSeaLevel = 9000.0;
+inline constexpr double kFinestStep = 0.001, kCoarsestStep = 1000.0;
 
 // The command line: dunmarrow-worldgen [--seed N] [--size N] [--out DIR] [--font FILE]
 // [--bold-font FILE] [--heights FILE [--area W,S,E,N | --lonlat W,S,E,N]
-// [--vertical-scale M] [--sea-level M] [--name TEXT]] [--help] [--version], parsed as
+// [--vertical-scale M] [--sea-level M] [--name TEXT] [--start X,Y]] [--help] [--version], parsed as
 // every program's is (support/command_line.h).
 struct CommandLine {
   bool ok = false;
@@ -90,6 +97,7 @@ struct CommandLine {
   bool version = false;
   std::uint32_t seed = kDefaultSeed;
   std::int32_t side = kDefaultMapSide;
+  bool sizeGiven = false;   // --size was given (a world from a model picks its own otherwise)
   std::string outDirectory = ".";
   std::string regularFont;  // empty: found by FindFonts
   std::string boldFont;     // empty: found by FindFonts

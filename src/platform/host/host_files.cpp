@@ -123,6 +123,56 @@ FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   return f;
 }
 
+std::unique_ptr<FileParts> FileParts::Open(const std::string& path, FileContents& fault) {
+  const std::wstring wide = win32::Wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) {
+    fault = SystemFaultAt(path, GetLastError());
+    return nullptr;
+  }
+  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    fault = Fault(FileContents::Fault::NotAFile);
+    return nullptr;
+  }
+  const HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    fault = SystemFaultAt(path, GetLastError());
+    return nullptr;
+  }
+  std::unique_ptr<FileParts> parts(new FileParts);
+  parts->handle_ = file;
+  LARGE_INTEGER length{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    fault = Fault(FileContents::Fault::NotAFile);
+    return nullptr;
+  }
+  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0) {
+    fault = SystemFault(GetLastError());
+    return nullptr;
+  }
+  parts->size_ = static_cast<std::uint64_t>(length.QuadPart);
+  return parts;
+}
+
+FileParts::~FileParts() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+bool FileParts::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const {
+  auto* to = static_cast<std::uint8_t*>(out);
+  while (bytes > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes, 1u << 30));
+    if (!ReadFile(handle_, to, want, &n, &at) || n == 0) return false;
+    to += n, offset += n, bytes -= n;
+  }
+  return true;
+}
+
 #else
 
 namespace {
@@ -191,6 +241,47 @@ FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   if (got > maxBytes) return Fault(FileContents::Fault::TooLarge);
   f.bytes.resize(got);
   return f;
+}
+
+std::unique_ptr<FileParts> FileParts::Open(const std::string& path, FileContents& fault) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; it is then refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all (ENXIO): it is not a file either.
+    fault = error == ENOENT || error == ENOTDIR ? Missing(path)
+            : error == ENXIO                    ? Fault(FileContents::Fault::NotAFile)
+                                                : SystemFault(error);
+    return nullptr;
+  }
+  std::unique_ptr<FileParts> parts(new FileParts);
+  parts->fd_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    fault = SystemFault(errno);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fault = Fault(FileContents::Fault::NotAFile);
+    return nullptr;
+  }
+  parts->size_ = static_cast<std::uint64_t>(st.st_size);
+  return parts;
+}
+
+FileParts::~FileParts() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileParts::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const {
+  auto* to = static_cast<std::uint8_t*>(out);
+  while (bytes > 0) {
+    const ssize_t n = ::pread(fd_, to, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n, offset += static_cast<std::uint64_t>(n), bytes -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 #endif

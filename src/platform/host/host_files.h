@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,30 @@ FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 // The fault in words for a message: "file not found", "folder not found", "its folder is
 // not a folder", "not a file", "file too large", "file cannot be read: permission denied".
 std::string FileFaultText(const FileContents& file);
+
+// A regular file opened for reading its parts, one after another (an elevation model
+// read row by row). Opening never waits: a FIFO, a device or a socket is refused as not
+// a file without being opened for reading.
+class FileParts {
+ public:
+  // The file, or null with `fault` saying why (FileFaultText words).
+  static std::unique_ptr<FileParts> Open(const std::string& path, FileContents& fault);
+  ~FileParts();
+  FileParts(const FileParts&) = delete;
+  FileParts& operator=(const FileParts&) = delete;
+
+  std::uint64_t Size() const { return size_; }
+  // `bytes` bytes from `offset` on; false when the file ends before or cannot be read.
+  bool ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const;
+
+ private:
+  FileParts() = default;
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::uint64_t size_ = 0;
+};
 
 }  // namespace dunmarrow

@@ -1,30 +1,33 @@
-// Reading an elevation model through GDAL: the one part of the generator that needs it.
+// The Linux terrain import's reader: the program's own readers for SRTM .hgt tiles and
+// GeoTIFF (model_files.h, the same on every build), and GDAL for ASCII grids and 16-bit
+// PNG.
 //
-// Any raster GDAL opens whose first band holds heights (not colours) will do: GeoTIFF,
-// SRTM .hgt, ASCII grids, 16-bit PNG and more. The area read is
-//   - the `area` asked for, in the model's own coordinates (its projection's, or pixel
-//     columns and rows from the top left when it has no georeferencing) or in degrees
-//     of longitude and latitude (transformed into the model's coordinates, the box
-//     around the area's outline taken);
-//   - by default, the whole model;
-// and, if that is not square on the ground, the largest square at its centre. A model in
-// longitude and latitude is measured on the ground at its area's middle latitude, so a
-// one-degree tile at 46 degrees north gives a square of about 77 km, not a square of
-// cells. The area is resampled onto the grid by GDAL with an averaging filter where the
-// grid is coarser than the model and a cubic B-spline where it is finer; cells the model
-// marks as having no data stay apart (GDAL's mask).
+// GDAL is kept to the model's own file: only its ASCII grid and PNG drivers may open a
+// model (no VRT, nothing that names other files), the path is refused if it is one of
+// GDAL's virtual file systems (/vsizip/, /vsicurl/, ...), the file must be a regular
+// file (a FIFO, a device or a socket is refused without waiting), no side file is read
+// (no .aux.xml, no world file, no .prj: GDAL is told the model has no sibling files),
+// and GDAL's network access is off for the whole process before its first open. The
+// cells are read at the model's own resolution (never an overview), with GDAL's block
+// cache set from the rows being read across the part read, not from the machine's memory.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "terrain_field.h"
-#include "world.h"
 
 namespace dunmarrow::worldgen {
 
-// Reads the model at `path` onto a grid of `gridSide` x `gridSide` cells (a ModelReader).
-ImportedModel ReadElevationModel(const std::string& path, std::int32_t gridSide, const std::optional<Area>& area);
+// Opens the model at `path` (a ModelOpener).
+OpenedModel OpenElevationModel(const std::string& path);
+
+// GDAL's settings for the process, made once before its first open; called by
+// OpenElevationModel, and by the program's start so that no thread opens anything before.
+void KeepGdalToTheModel();
+
+// The cache GDAL is given for reading `rows` rows at a time (the rows read at once and
+// a block's) of `rowBytes` bytes each (the blocks across the part read): twice that, at
+// least 4 MiB and at most 256 MiB.
+long long GdalCacheBytes(long long rows, long long rowBytes);
 
 }  // namespace dunmarrow::worldgen

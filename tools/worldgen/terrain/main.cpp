@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
   const char* invoked = argc > 0 ? (slash ? slash + 1 : argv[0]) : "";
   const char* program = std::strcmp(invoked, "dunmarrow-worldgen") == 0 ? invoked : "dunmarrow-terrain";
-  return dunmarrow::worldgen::RunGenerator(program, argc, argv, &dunmarrow::worldgen::ReadElevationModel);
+  dunmarrow::worldgen::KeepGdalToTheModel();  // before anything could open a file
+  return dunmarrow::worldgen::RunGenerator(program, argc, argv, &dunmarrow::worldgen::OpenElevationModel);
 }
