@@ -16,6 +16,7 @@
 #include "platform/pictures/kept_picture.h"
 #include "replay/dumps.h"
 #include "shell/frame_loop.h"
+#include "viewer/messages.h"
 
 namespace dunmarrow {
 namespace {
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 // replay tool's window image of each pass.
 std::vector<std::vector<std::uint8_t>> Fly(MemoryWorld& w, int passes, int pressAt, const fs::path& folder) {
   std::vector<std::vector<std::uint8_t>> windows;
+  TellTheUser(w.viewer);
   w.platform.ShowWindowCentred();
   w.platform.SetKeyHeld(Key::Left, true);
   for (int pass = 1; pass <= passes; ++pass) {
@@ -73,9 +75,11 @@ TEST(KeptPicture, IsTheReplayToolsWindowImageOfThePassAndChangesNoFrame) {
 TEST(KeptPicture, AFailureIsOneLineAndTheFlightGoesOn) {
   TemporaryFolder folder("pictures");
   MemoryWorld w;
+  TellTheUser(w.viewer);
   w.platform.ShowWindowCentred();
   RunPass(w.viewer);
-  const fs::path missing = folder.path() / "no such folder";
+  // A folder whose name holds a control character: shown as the viewer shows every name.
+  const fs::path missing = folder.path() / "no such\x1b[2J folder";
   w.platform.PressPictureKey(missing.string());
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
@@ -84,9 +88,30 @@ TEST(KeptPicture, AFailureIsOneLineAndTheFlightGoesOn) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err.rfind("dunmarrow: no picture kept: cannot write " + missing.string(), 0), 0u) << err;
+  const std::string shown = (folder.path() / "no such\\x1B[2J folder").string();
+  EXPECT_EQ(err.rfind("dunmarrow: no picture kept: cannot write " + shown, 0), 0u) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// A path with control characters in it goes out as the viewer writes every name: each
+// such byte as \xHH, the whole on one line.
+TEST(KeptPicture, ItsPathIsPrintedOnOneLineWithItsControlCharactersShown) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names no file with a control character";
+#endif
+  TemporaryFolder folder("pictures");
+  const fs::path odd = folder.path() / "a\nb\x1b[31m";
+  fs::create_directory(odd);
+  MemoryWorld w;
+  ::testing::internal::CaptureStdout();
+  Fly(w, 2, 1, odd);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(odd)) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string name = kept[0].filename().string();
+  EXPECT_EQ(said, (folder.path() / ("a\\x0Ab\\x1B[31m/" + name)).string() + "\n");
 }
 
 TEST(KeptPicture, IsAlwaysANewFile) {

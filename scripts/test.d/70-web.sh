@@ -4,6 +4,8 @@
 #   - tests/web/node_frames_test.js: the replay tool and the cross-build checks built to
 #     WebAssembly, with SIMD and without, run by node, write the same dumps and find the
 #     same decoded pictures and singles as the Linux build's;
+#   - tests/web/page_program_test.js: the viewer's web backend under node on a stand-in
+#     page: drops through the in-memory file system, their messages, the picture key;
 #   - tests/web/browser_test.js: the page in Debian's chromium (headless, driven by
 #     playwright-core), served on 127.0.0.1 at a free port;
 #   - tests/web/engines_test.js: the page in Firefox ESR (puppeteer-core) and in WebKitGTK
@@ -43,7 +45,7 @@ step_done "packages" $?
     cmake --build "$work/$build" --parallel "$(nproc)" --target dunmarrow-replay dunmarrow-crosscheck dunmarrow-fast-paths \
       >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
   done
-  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-worldgen \
+  cmake --build "$work/build" --parallel "$(nproc)" --target dunmarrow-worldgen dunmarrow-page-program \
     >>"$work/web-build.log" 2>&1 || { cat "$work/web-build.log"; exit 1; }
 )
 step_done "web build" $?
@@ -83,6 +85,9 @@ export DUNMARROW_WASM_SIMD_BIN="$work/build-simd/bin"
 export DUNMARROW_WORLDS="$work/worlds" DUNMARROW_WEB_WORK="$work/work"
 node --test "$root/tests/web/node_frames_test.js"
 step_done "WebAssembly under node against the Linux build" $?
+
+node --test "$root/tests/web/page_program_test.js"
+step_done "the web backend's drops and picture key on a stand-in page" $?
 
 fonts=/usr/share/fonts/truetype/dejavu
 rm -rf "$work/same-worlds"

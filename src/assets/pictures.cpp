@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "assets/water.h"
+
 namespace dunmarrow {
 namespace {
 
@@ -20,7 +22,7 @@ StartupFault FaultFor(const PictureFolder& pictures, PictureRole role, std::stri
 // Loads and checks one picture; on success the caller owns the loaded picture. The sizes
 // the role allows go to the loader, which refuses a header outside them before decoding;
 // the fault then says what the role allows, as for a decoded picture.
-std::optional<StartupFault> LoadChecked(Platform& platform, const PictureFolder& pictures, PictureRole role,
+std::optional<StartupFault> LoadChecked(PictureLoader& platform, const PictureFolder& pictures, PictureRole role,
                                         std::int32_t mapSize, Hbitmap& picture, BitmapDescription& description) {
   PictureLoad load = platform.LoadPicture(pictures.Path(platform, role), PictureLimitsFor(role, mapSize));
   if (load.picture == Hbitmap::null) {
@@ -56,8 +58,8 @@ PictureFolder PictureFolder::Standard(const std::string& folder) {
   return pictures;
 }
 
-std::string PictureFolder::Path(Platform& platform, PictureRole role) const {
-  return platform.PathInFolder(folder, ("\\" + names[static_cast<std::size_t>(role)]).c_str());
+std::string PictureFolder::Path(PictureLoader& loader, PictureRole role) const {
+  return loader.PathInFolder(folder, ("\\" + names[static_cast<std::size_t>(role)]).c_str());
 }
 
 std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width, std::int32_t height,
@@ -138,15 +140,7 @@ std::vector<Byte> PixelCopy(const BitmapDescription& picture) {
   return copy;
 }
 
-std::optional<StartupFault> LoadSkin(Platform& platform, const PictureFolder& pictures) {
-  Hbitmap skin{};
-  BitmapDescription description;
-  if (auto fault = LoadChecked(platform, pictures, PictureRole::Skin, 0, skin, description)) return fault;
-  platform.SetWindowBackground(skin);
-  return std::nullopt;
-}
-
-std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, PictureLoader& platform, const PictureFolder& pictures) {
   Hbitmap picture{};
   BitmapDescription d;
   if (auto fault = LoadChecked(platform, pictures, PictureRole::HeightMap, 0, picture, d)) return fault;
@@ -167,7 +161,7 @@ std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, 
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, PictureLoader& platform, const PictureFolder& pictures) {
   Hbitmap picture{};
   BitmapDescription d;
   if (auto fault = LoadChecked(platform, pictures, PictureRole::ColourMap, form.lngMapSize, picture, d)) return fault;
@@ -176,57 +170,115 @@ std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, 
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, const PictureFolder& pictures,
-                                    PictureRole sky) {
+std::optional<StartupFault> LoadBanner(frmTerrain& form, PictureLoader& platform, const PictureFolder& pictures,
+                                       PictureRole banner) {
   Hbitmap picture{};
   BitmapDescription d;
-  if (auto fault = LoadChecked(platform, pictures, sky, 0, picture, d)) return fault;
-  const Hdc dc = platform.CreateCompatibleDc(platform.WindowDc());
-  (sky == PictureRole::NightSky ? form.hdcSkyNight : form.hdcSkyDay) = dc;
-  platform.SaveDc(dc);
-  platform.SelectBitmap(dc, picture);
-  // From here on the device context is the sky's only holder.
+  if (auto fault = LoadChecked(platform, pictures, banner, 0, picture, d)) return fault;
+  (banner == PictureRole::Banner1 ? form.bytBanner1 : form.bytBanner2) = PixelCopy(d);
   platform.ReleasePicture(picture);
   return std::nullopt;
 }
 
-std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform, const PictureFolder& pictures) {
-  for (PictureRole role : {PictureRole::Banner1, PictureRole::Banner2}) {
-    Hbitmap picture{};
-    BitmapDescription d;
-    if (auto fault = LoadChecked(platform, pictures, role, 0, picture, d)) return fault;
-    (role == PictureRole::Banner1 ? form.bytBanner1 : form.bytBanner2) = PixelCopy(d);
-    platform.ReleasePicture(picture);
-  }
-  return std::nullopt;
+WorldPictures::WorldPictures(PictureFolder pictures, FaultsTold told, std::string missingFault)
+    : pictures_(std::move(pictures)), told_(told), missingFault_(std::move(missingFault)) {}
+
+WorldPictures::~WorldPictures() { LetGo(); }
+
+Hbitmap& WorldPictures::Held(PictureRole role) {
+  return role == PictureRole::Skin ? skin_ : role == PictureRole::NightSky ? nightSky_ : daySky_;
 }
 
-std::vector<StartupFault> CheckAllPictures(Platform& platform, const PictureFolder& pictures) {
-  std::vector<StartupFault> faults;
-  // The side the colour map must have; 0 while no height map can serve, and then the
-  // colour map's size is not judged.
-  std::int32_t mapSize = 0;
-  for (const WorldPicture& file : kWorldPictures) {
-    Hbitmap picture{};
-    BitmapDescription d;
-    if (pictures.names[static_cast<std::size_t>(file.role)].empty()) continue;
-    if (file.role == PictureRole::ColourMap && mapSize == 0) {
-      PictureLoad load = platform.LoadPicture(pictures.Path(platform, file.role), PictureLimits{});
-      if (load.picture == Hbitmap::null) {
-        faults.push_back(FaultFor(pictures, file.role, load.fault));
-      } else {
-        platform.ReleasePicture(load.picture);
-      }
-      continue;
-    }
-    if (auto fault = LoadChecked(platform, pictures, file.role, mapSize, picture, d)) {
-      faults.push_back(std::move(*fault));
-      continue;
-    }
-    if (file.role == PictureRole::HeightMap) mapSize = d.bmWidth;
-    platform.ReleasePicture(picture);
+LoadedWorld WorldPictures::HandOver() {
+  LoadedWorld world{pictures_, faults_, std::move(form_), skin_, nightSky_, daySky_};
+  skin_ = nightSky_ = daySky_ = Hbitmap::null;
+  form_ = frmTerrain{};
+  return world;
+}
+
+void WorldPictures::LetGo() {
+  for (Hbitmap* held : {&skin_, &nightSky_, &daySky_}) {
+    if (*held != Hbitmap::null && loader_) loader_->ReleasePicture(*held);
+    *held = Hbitmap::null;
   }
-  return faults;
+  form_ = frmTerrain{};
+}
+
+void WorldPictures::Fault(StartupFault fault) {
+  faults_.push_back(std::move(fault));
+  LetGo();
+}
+
+bool WorldPictures::Step(PictureLoader& loader) {
+  loader_ = &loader;
+  if (next_ < kPictureCount) {
+    LoadNext(loader, kWorldPictures[next_++].role);
+    if (told_ == FaultsTold::First && !faults_.empty()) next_ = kPictureCount + 1;
+    return next_ <= kPictureCount;
+  }
+  if (next_ == kPictureCount) {
+    ++next_;
+    if (faults_.empty()) CollectWaterCells(form_);
+  }
+  return false;
+}
+
+void WorldPictures::LoadNext(PictureLoader& loader, PictureRole role) {
+  if (pictures_.names[static_cast<std::size_t>(role)].empty()) {
+    Fault(StartupFault{PictureFileName(role), pictures_.folder, missingFault_});
+    return;
+  }
+  // Once the world cannot fly, a picture is only decoded to check it: its fault is told
+  // with the others, in one message, and it is let go of at once.
+  const bool onlyChecked = !faults_.empty();
+  Hbitmap picture{};
+  BitmapDescription d;
+  switch (role) {
+    case PictureRole::Skin:
+    case PictureRole::NightSky:
+    case PictureRole::DaySky:
+      if (auto fault = LoadChecked(loader, pictures_, role, 0, picture, d)) return Fault(std::move(*fault));
+      if (onlyChecked) {
+        loader.ReleasePicture(picture);
+      } else {
+        Held(role) = picture;
+      }
+      return;
+    case PictureRole::HeightMap:
+      if (!onlyChecked) {
+        if (auto fault = LoadHeightMap(form_, loader, pictures_)) return Fault(std::move(*fault));
+        mapSize_ = form_.lngMapSize;
+        return;
+      }
+      if (auto fault = LoadChecked(loader, pictures_, role, 0, picture, d)) return Fault(std::move(*fault));
+      mapSize_ = d.bmWidth;
+      loader.ReleasePicture(picture);
+      return;
+    case PictureRole::ColourMap:
+      if (mapSize_ == 0) {
+        // No side to hold it against: only whether it decodes.
+        const PictureLoad load = loader.LoadPicture(pictures_.Path(loader, role), PictureLimits{});
+        if (load.picture == Hbitmap::null) return Fault(FaultFor(pictures_, role, load.fault));
+        loader.ReleasePicture(load.picture);
+        return;
+      }
+      if (!onlyChecked) {
+        if (auto fault = LoadColourMap(form_, loader, pictures_)) return Fault(std::move(*fault));
+        return;
+      }
+      if (auto fault = LoadChecked(loader, pictures_, role, mapSize_, picture, d)) return Fault(std::move(*fault));
+      loader.ReleasePicture(picture);
+      return;
+    case PictureRole::Banner1:
+    case PictureRole::Banner2:
+      if (!onlyChecked) {
+        if (auto fault = LoadBanner(form_, loader, pictures_, role)) return Fault(std::move(*fault));
+        return;
+      }
+      if (auto fault = LoadChecked(loader, pictures_, role, 0, picture, d)) return Fault(std::move(*fault));
+      loader.ReleasePicture(picture);
+      return;
+  }
 }
 
 }  // namespace dunmarrow

@@ -11,8 +11,9 @@
 //   the second banner -> bytBanner2
 //
 // Each picture is checked before it is used, so that nothing ever reads outside an array
-// because of a picture's size. The first fault stops the start: the viewer names the
-// file, the folder it looked in and what is wrong, and does not start.
+// because of a picture's size. A picture that cannot serve keeps the world from flying:
+// the viewer names the file, the folder it looked in and what is wrong (at start the
+// first such fault, for a world dropped on the window and on the page every one).
 #pragma once
 
 #include <array>
@@ -46,8 +47,8 @@ struct PictureFolder {
   // The folder with the world's own names.
   static PictureFolder Standard(const std::string& folder);
   // The path of a role's picture: the folder, the platform's separator, the name
-  // (Platform::PathInFolder).
-  std::string Path(Platform& platform, PictureRole role) const;
+  // (PictureLoader::PathInFolder).
+  std::string Path(PictureLoader& loader, PictureRole role) const;
 };
 
 // Whether a picture of this size can serve its role; the fault in words when not.
@@ -75,22 +76,91 @@ struct StartupFault {
 // bottom row first, and one trailing 0 entry.
 std::vector<Byte> PixelCopy(const BitmapDescription& picture);
 
-// What the Load event does with the pictures, in the order it does it. Each checks its
-// picture first.
-std::optional<StartupFault> LoadSkin(Platform& platform, const PictureFolder& pictures);
-std::optional<StartupFault> LoadHeightMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
-std::optional<StartupFault> LoadColourMap(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
-std::optional<StartupFault> LoadSky(frmTerrain& form, Platform& platform, const PictureFolder& pictures,
-                                    PictureRole sky);
-std::optional<StartupFault> LoadBanners(frmTerrain& form, Platform& platform, const PictureFolder& pictures);
+// Load steps for the pictures that become arrays of the state record. Each checks its
+// picture first, and lets go of it once its pixels are copied.
+std::optional<StartupFault> LoadHeightMap(frmTerrain& form, PictureLoader& loader, const PictureFolder& pictures);
+std::optional<StartupFault> LoadColourMap(frmTerrain& form, PictureLoader& loader, const PictureFolder& pictures);
+std::optional<StartupFault> LoadBanner(frmTerrain& form, PictureLoader& loader, const PictureFolder& pictures,
+                                       PictureRole banner);
 
-// Every fault of a folder's seven pictures, in the order Load reads them, each checked
-// against its role with the load steps' own checks and words: a trial load of each
-// picture, let go of again at once, so that nothing of the running viewer changes and
-// at most one picture is held at a time. The colour map is checked against the height
-// map's side when the height map can serve; when it cannot, only that it decodes. A role
-// without a name (a drop that lacks it) is left out: its caller tells of it. Empty when
-// all seven can serve (as far as the files are as they were when checked).
-std::vector<StartupFault> CheckAllPictures(Platform& platform, const PictureFolder& pictures);
+// A world's pictures as the load hands them over (WorldPictures::HandOver): the state
+// record with the pictures' arrays and the water cells (every other field as a new
+// record has it), and the pictures the window and the skies take, held by the loader
+// until the taker gives them a home or lets go of them. With a fault, nothing is held.
+struct LoadedWorld {
+  PictureFolder pictures;
+  std::vector<StartupFault> faults;  // every fault found, in the order Load reads the pictures
+  frmTerrain form;
+  Hbitmap skin{};
+  Hbitmap nightSky{};
+  Hbitmap daySky{};
+};
+
+// How many faults the load of a world's pictures goes on to find: the first, at which it
+// stops (the start on the desktop, which tells of that one), or every one (a world
+// dropped on the window, the page's start), so that the user hears of all at once.
+enum class FaultsTold { First, All };
+
+// The seven pictures of a folder loaded and checked a picture at a time, in the order
+// Load reads them: the part of the Load event that needs no window. At start it runs
+// from end to end; for a world dropped on the window it runs as a job beside the flight
+// (Platform::StartJob), which is why it goes by steps and touches nothing but the
+// picture services and itself.
+//
+//   - The height map, the colour map and the banners become the state record's arrays
+//     (bytHeight and lngMapSize, bytColour, bytBanner1, bytBanner2), each picture let go
+//     of as its pixels are copied; the skin and the two skies are held as they are loaded,
+//     for the window and the skies' device contexts to take; the last step lists the
+//     water cells (udtWater, intWaterSlot, bytWaterNow).
+//   - The colour map is checked against the height map's side when the height map can
+//     serve; when it cannot, only that it decodes.
+//   - A role without a name (a drop that lacks it) is a fault in the words it is given.
+//   - Once a picture cannot serve, the world will not fly: what was loaded is let go of at
+//     once, and each picture after it is decoded only to check it and let go of at once
+//     (with FaultsTold::All), so that its fault, if any, is told with the others while at
+//     most one picture is held.
+class WorldPictures {
+ public:
+  WorldPictures(PictureFolder pictures, FaultsTold told, std::string missingFault = "file not found");
+  // Lets go of every picture still held, through the loader of the last step.
+  ~WorldPictures();
+  WorldPictures(const WorldPictures&) = delete;
+  WorldPictures& operator=(const WorldPictures&) = delete;
+
+  // Loads and checks the next picture (or, after the seventh, lists the water cells).
+  // False once nothing is left to do: every step done, or told FaultsTold::First, the
+  // first fault found.
+  bool Step(PictureLoader& loader);
+  // Every step at once.
+  void LoadAll(PictureLoader& loader) {
+    while (Step(loader)) {}
+  }
+
+  // Every fault found so far, in the order Load reads the pictures: empty when all seven
+  // can serve (as far as the steps done have found).
+  const std::vector<StartupFault>& AllFaults() const { return faults_; }
+  const PictureFolder& Pictures() const { return pictures_; }
+
+  // What the steps made, given over once (every step done): the caller holds the
+  // pictures from then on.
+  LoadedWorld HandOver();
+
+ private:
+  void LoadNext(PictureLoader& loader, PictureRole role);
+  // A picture that cannot serve: told, and the world's pictures let go of.
+  void Fault(StartupFault fault);
+  void LetGo();
+  Hbitmap& Held(PictureRole role);
+
+  PictureFolder pictures_;
+  FaultsTold told_;
+  std::string missingFault_;
+  std::size_t next_ = 0;      // the next step
+  std::int32_t mapSize_ = 0;  // the height map's side; 0 while no height map can serve
+  frmTerrain form_;
+  Hbitmap skin_{}, nightSky_{}, daySky_{};
+  std::vector<StartupFault> faults_;
+  PictureLoader* loader_ = nullptr;  // of the last step: the one that holds the pictures
+};
 
 }  // namespace dunmarrow

@@ -19,6 +19,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,21 +47,27 @@ inline constexpr std::int16_t kMiddleButton = 4;
 struct DroppedPath {
   std::string folder;  // a file: the folder that holds it; a folder: the folder itself
   std::string name;    // a file: its name in that folder; a folder: empty
-  // A folder: the names of the regular files directly inside it (none when it cannot be
-  // read). A file: empty.
+  // A folder: the names of everything directly inside it (files, and also folders,
+  // pipes, devices and the like, whose load then says what they are), none when it
+  // cannot be read. A file: empty.
   std::vector<std::string> files;
-  bool IsFolder() const { return name.empty(); }
+  // Nothing was there by that path when the drop came (a file deleted meanwhile, a path
+  // of a drop that never was one): folder and name then split the path as for a file.
+  bool missing = false;
+  bool IsFolder() const { return name.empty() && !missing; }
 };
 
 struct WindowEvent {
-  // Drop: files or folders were dropped on the window (one drop, however many paths:
-  // Platform::DroppedPaths gives them).
-  enum class Kind : std::uint8_t { MouseDown, MouseUp, MouseMove, CloseRequest, Drop };
+  // Drop: files or folders were dropped on the window, one drop however many paths
+  // (`paths`). KeepPicture: the user asked for a picture of the window (F12 on the
+  // desktop windows, the page's own request on the web).
+  enum class Kind : std::uint8_t { MouseDown, MouseUp, MouseMove, CloseRequest, Drop, KeepPicture };
   Kind kind = Kind::MouseMove;
   std::int16_t button = 0;       // MouseDown / MouseUp: the button that went down or up
   std::int16_t buttonsHeld = 0;  // every button held once the event has happened
   Long x = 0;                    // cursor, window pixels
   Long y = 0;
+  std::vector<DroppedPath> paths{};  // Drop: each dropped path, in the order the system gave them
 };
 
 enum class CursorShape : std::uint8_t { Arrow, Move };
@@ -117,12 +125,65 @@ struct BitmapDescription {
   const std::uint8_t* bmBits = nullptr;  // bottom row first, blue-green-red pixels
 };
 
-class Platform {
- public:
-  virtual ~Platform() = default;
+// A picture of the window kept for the user (Platform::KeepPictureOfWindow).
+struct KeptPicture {
+  std::string path;   // where it was kept (on the web: the name it was handed over with); empty on a fault
+  std::string fault;  // why nothing was kept ("cannot write /home/someone/Pictures/...: No space left on device")
+};
 
-  // ---- The window (the first things Load does, then the show after Load) -------------
-  // Called once each by the Load event, in this order, before any frame.
+// The picture services: decoding a JPEG file into a bitmap and letting go of it again.
+// They are the part of the platform that a job beside the flight may use as well as the
+// program's own thread (Platform::StartJob): each backend keeps them safe to call from a
+// job's thread while the program's thread draws, provided the job touches only the
+// pictures it loaded itself.
+class PictureLoader {
+ public:
+  virtual ~PictureLoader() = default;
+  // The path of a file in a folder: the folder followed directly by the literal, which
+  // begins with a backslash ("\\altitude.jpg"); on a host whose separator is another, the
+  // backslash becomes that separator. Nothing else is added or removed. Called by the
+  // Load event once per picture, for the path it then gives to LoadPicture. Touches
+  // nothing, calls nothing back and cannot fail.
+  virtual std::string PathInFolder(const std::string& folder, const char* literal) = 0;
+  // Decodes a JPEG file into a 24-bit bitmap with addressable pixel memory in the layout
+  // of a bottom-up DIB. Called by the Load event only, once per picture, with the limits
+  // of the picture's role: a picture whose header claims a size outside them is refused
+  // before it is decoded (PictureLoad::outsideLimits).
+  virtual PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) = 0;
+  virtual BitmapDescription DescribeBitmap(Hbitmap bitmap) = 0;
+  // The loader lets go of a picture. A bitmap that is selected into a device context
+  // lives on there until the program ends.
+  virtual void ReleasePicture(Hbitmap picture) = 0;
+};
+
+// One piece of a job's work (Platform::StartJob): does the next piece with the picture
+// services of `pictures` and nothing else of the platform (no window, no drawing, no
+// message, no clock), and returns whether more is left to do. Every step of a job gets
+// the same `pictures`, which live as long as the platform, and as long as the work where
+// it outlives the platform.
+using JobStep = std::function<bool(PictureLoader& pictures)>;
+
+// A job the platform runs beside the flight.
+class Job {
+ public:
+  // Destroying a job that is not done abandons it: no further step begins, and the work
+  // (the step function and whatever it holds) is destroyed where its last step ran,
+  // with its picture services still there to give its pictures back to. A step under way
+  // on a thread of its own is not waited for: it ends by itself, or with the program.
+  virtual ~Job() = default;
+  // Whether the work is over: a step has returned false, and none will run again. Once
+  // it answers true, everything the work wrote is seen by the caller. Called by the
+  // shell once per round of messages while the job lasts (DoEvents); on a backend that
+  // has no thread for the job, the next step runs here, so the work goes on a step a
+  // round, between two passes.
+  virtual bool Done() = 0;
+};
+
+class Platform : public PictureLoader {
+ public:
+  // ---- The window ---------------------------------------------------------------------
+  // Called by the Load event as it gives a loaded world the window (at start, and again
+  // for a world dropped on the window), in this order, before the world's first frame.
   virtual void SizeWindow(Long width, Long height) = 0;
   // A rounded rectangle region (left, top, right, bottom in window pixels, corner ellipse
   // width and height), given to the window; redrawn at once. The window keeps it.
@@ -168,35 +229,44 @@ class Platform {
   // of the window paints the skin over it.
   virtual void DrawWindowLine(const WindowLine& line) = 0;
 
-  // ---- Pictures ---------------------------------------------------------------------
+  // ---- Pictures and messages -------------------------------------------------------
+  // The picture services are those of PictureLoader, above.
   // The folder that holds the program's executable (not the current directory), without
   // a trailing separator.
   virtual std::string AppPath() = 0;
-  // The path of a file in a folder: the folder followed directly by the literal, which
-  // begins with a backslash ("\\altitude.jpg"); on a host whose separator is another, the
-  // backslash becomes that separator. Nothing else is added or removed. Called by the
-  // Load event once per picture, with AppPath's folder, for the path it then gives to
-  // LoadPicture. Touches nothing, calls nothing back and cannot fail.
-  virtual std::string PathInFolder(const std::string& folder, const char* literal) = 0;
-  // Decodes a JPEG file into a 24-bit bitmap with addressable pixel memory in the layout
-  // of a bottom-up DIB. Called by the Load event only, once per picture, with the limits
-  // of the picture's role: a picture whose header claims a size outside them is refused
-  // before it is decoded (PictureLoad::outsideLimits).
-  virtual PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) = 0;
-  virtual BitmapDescription DescribeBitmap(Hbitmap bitmap) = 0;
-  // The loader lets go of a picture. A bitmap that is selected into a device context
-  // lives on there until the program ends.
-  virtual void ReleasePicture(Hbitmap picture) = 0;
   // Tells the user why the viewer cannot start, in a message box where a display exists.
   virtual void ShowStartupFault(const std::string& text) = 0;
   // Tells the user something while the flight runs (why a world dropped on the window
-  // cannot be flown), in a message box over the window where a display exists, and
-  // returns once the user has closed it; the program goes on. Called by the shell while
-  // it handles a Drop event, inside the message processing; the frame loop waits
-  // meanwhile. A request to end the program that comes while the box is open (a close
-  // request; on Linux SIGTERM, SIGINT or SIGHUP, which also close the box) is not lost:
-  // it is handed out as a close request once the box is gone.
+  // cannot be flown). Called by the shell inside the message processing, as a drop that
+  // names no world is handled or as a dropped world's load ends unfit; the program goes
+  // on afterwards. On the desktop windows it is
+  // a message box over the window, and returns once the user has closed it: the frame
+  // loop waits meanwhile, and a request to end the program that comes while the box is
+  // open (a close request; on Linux SIGTERM, SIGINT or SIGHUP, which also close the box)
+  // is not lost: it is handed out as a close request once the box is gone. On the page
+  // the text is shown beside the window and the call returns at once.
   virtual void ShowMessage(const std::string& text) = 0;
+  // Keeps a picture of the window as it stands: its pixels at its own size, transparent
+  // outside its region, as a PNG named by the local date and time
+  // ("dunmarrow-2026-12-26-03-38-13.png", "-2" and on before ".png" when that name is
+  // taken). On the desktop it is a new file in the user's pictures folder, never one that
+  // replaces or follows anything already there; on the page it is handed to the page,
+  // which offers it as a download. Called by the shell as it handles a KeepPicture event,
+  // between two passes. Tells the user nothing itself: the answer says where the picture
+  // went, or why it could not be kept.
+  virtual KeptPicture KeepPictureOfWindow() = 0;
+
+  // ---- Work beside the flight ---------------------------------------------------------
+  // Starts a job: runs `step` again and again, beside the flight, until it returns false.
+  // Called by the shell as it handles a Drop event, for the load of the dropped world, so
+  // that the window keeps flying and answering while the pictures are decoded. The
+  // desktop windows run the steps on a thread of their own, started here, with what the
+  // platform's decoder needs on it (COM for the imaging component on Windows); the page
+  // has no thread for it and runs one step each time the shell asks whether the job is
+  // done (Job::Done), and so does the headless backend unless its driver asks for a
+  // thread. Either way no step runs inside a pass: what the job writes is the caller's to
+  // read once Job::Done says so. Calls nothing of the program's back but `step`.
+  virtual std::unique_ptr<Job> StartJob(JobStep step) = 0;
 
   // ---- Time, keys, cursor, window position, messages ---------------------------------
   // The system's millisecond clock, a 32-bit count that wraps (timeGetTime). Read at the
@@ -220,8 +290,8 @@ class Platform {
   // what the system shows of the window is brought up to date (the meter's lines drawn
   // since the last round are put on the screen), and every message that concerns the
   // program becomes an event waiting for PollEvent. Returns once no message is waiting;
-  // never sleeps. Called by the shell's message round (DoEvents: the frame loop's wait,
-  // step 9, at least once per pass), each time right before the PollEvent calls that
+  // never sleeps. Called by the shell's message round (DoEvents: in the frame loop's wait,
+  // at least once per pass), each time right before the PollEvent calls that
   // hand the round's events out. Calls nothing back: the events are handled by the
   // shell afterwards, one by one, in the order the messages came.
   virtual void ProcessMessages() = 0;
@@ -232,19 +302,17 @@ class Platform {
   // or until a close request has unloaded the viewer.
   // A drop of files or folders on the window is one Drop event for all its paths, each
   // already looked up on the disk (DroppedPath); the backends that take drops are the
-  // SDL and Win32 windows.
+  // SDL and Win32 windows and the page (whose dropped files lie in the program's own
+  // in-memory file system). The picture key (F12, the page's request) is a KeepPicture
+  // event, one for each press (not its repeats).
   virtual bool PollEvent(WindowEvent& event) = 0;
-  // The paths of the Drop event PollEvent handed out last, in the order the system gave
-  // them. Called by the shell as it handles that event, before the next PollEvent.
-  // Touches nothing and calls nothing back.
-  virtual std::vector<DroppedPath> DroppedPaths() = 0;
   // Sleeps until a window message is waiting for the program's thread or `timeoutMs`
   // milliseconds have passed, whichever comes first; returns at once when a message is
   // already waiting. Handles no message and changes nothing the program sees: the caller
   // processes the messages next (ProcessMessages). It may return early (a signal, a
   // message the system handles itself) and returns no later than the timeout plus the
-  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (step 9,
-  // between two rounds of message processing), never with a timeout above 20 ms.
+  // system's timer granularity. Called only by the frame loop's wait with --low-cpu (between
+  // two rounds of message processing), never with a timeout above 20 ms.
   virtual void WaitForEvents(std::uint32_t timeoutMs) = 0;
 };
 

@@ -138,7 +138,6 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
       case ViewerEnd::Close:
         return end("ended by close at pass " + std::to_string(pass));
       case ViewerEnd::Stopped:
-      case ViewerEnd::Fault:  // a dropped world; the replay takes no drops
         return end(std::nullopt);
     }
   }

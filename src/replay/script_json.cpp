@@ -20,6 +20,8 @@ const char* KindName(WindowEvent::Kind kind) {
       return "close";
     case WindowEvent::Kind::Drop:
       return "drop";
+    case WindowEvent::Kind::KeepPicture:
+      return "keep-picture";
   }
   return "";
 }

@@ -102,22 +102,31 @@ ViewerEnd TestKeys(Viewer& viewer) {
   return ViewerEnd::Running;
 }
 
+void KeepPicture(Viewer& viewer) {
+  const KeptPicture kept = viewer.platform.KeepPictureOfWindow();
+  if (viewer.tellKeptPicture) viewer.tellKeptPicture(kept);
+}
+
 ViewerEnd DoEvents(Viewer& viewer) {
   viewer.platform.ProcessMessages();
   WindowEvent event;
   while (viewer.platform.PollEvent(event)) {
-    if (event.kind == WindowEvent::Kind::CloseRequest) {
-      Form_Unload(viewer);
-      return ViewerEnd::Close;
+    switch (event.kind) {
+      case WindowEvent::Kind::CloseRequest:
+        Form_Unload(viewer);
+        return ViewerEnd::Close;
+      case WindowEvent::Kind::Drop:
+        DropWorld(viewer, event.paths);
+        break;
+      case WindowEvent::Kind::KeepPicture:
+        KeepPicture(viewer);
+        break;
+      default:
+        HandleMouseEvent(viewer, event);
+        break;
     }
-    if (event.kind == WindowEvent::Kind::Drop) {
-      if (const ViewerEnd end = DropWorld(viewer, viewer.platform.DroppedPaths()); end != ViewerEnd::Running) {
-        return end;
-      }
-      continue;
-    }
-    HandleMouseEvent(viewer, event);
   }
+  TakeDroppedWorld(viewer);
   return ViewerEnd::Running;
 }
 

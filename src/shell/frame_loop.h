@@ -57,8 +57,13 @@ ViewerEnd Wait(Viewer& viewer);
 // One round of message processing (DoEvents): the platform processes the waiting
 // messages, then the shell handles every event they left, in order; a close request
 // unloads the viewer and ends the round at once. A world dropped on the window is
-// handled here too (shell/world_drop.h).
+// handled here too: its load begins with the drop's event, and the round that finds it
+// done takes the world or tells why it cannot (shell/world_drop.h).
 ViewerEnd DoEvents(Viewer& viewer);
+// The picture key's event: a picture of the window kept (Platform::KeepPictureOfWindow),
+// and the user told where it went (Viewer::tellKeptPicture). The frame pass never sees
+// the key.
+void KeepPicture(Viewer& viewer);
 // One whole pass, with the driver's look after its frame when one is given.
 ViewerEnd RunPass(Viewer& viewer, const AfterFrame& afterFrame = nullptr);
 // The Activate event: shows nothing itself, runs passes until the viewer ends.

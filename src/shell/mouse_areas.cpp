@@ -71,6 +71,7 @@ void HandleMouseEvent(Viewer& viewer, const WindowEvent& event) {
     }
     case WindowEvent::Kind::CloseRequest:
     case WindowEvent::Kind::Drop:
+    case WindowEvent::Kind::KeepPicture:
       break;
   }
 }

@@ -5,7 +5,7 @@
 
 #include <array>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,18 +39,24 @@ struct MouseAreas {
 };
 
 // How the program ended (or that it has not). Stopped: a driver of the frame loop
-// stopped it after a frame (frame_loop.h); the viewer was not unloaded. Fault: a world
-// dropped on the window passed its check but then could not be loaded (shell/world_drop.h);
-// the viewer was unloaded and Viewer::fault says why.
-enum class ViewerEnd { Running, Escape, Close, Stopped, Fault };
+// stopped it after a frame (frame_loop.h); the viewer was not unloaded.
+enum class ViewerEnd { Running, Escape, Close, Stopped };
 
 // Why a world dropped on the window cannot be flown (shell/world_drop.h).
 struct UnfitDrop {
   std::string folder;                // the folder the drop names; empty when it names none
   std::string fault;                 // the drop as a whole ("the files lie in 2 folders"); else empty
   std::vector<StartupFault> faults;  // else: each picture that cannot serve, in the order Load reads them
-  // Every fault in one line each: the drop's own, or each picture's StartupFault::Line.
+  // Every fault in one line each: the drop's own, or each picture's StartupFault::Line;
+  // all Printable.
   std::vector<std::string> Lines() const;
+};
+
+// A world dropped on the window while it loads beside the flight (shell/world_drop.h):
+// its pictures and the job that loads them.
+struct WorldLoading {
+  std::shared_ptr<WorldPictures> pictures;  // shared with the job's steps; read once the job is done
+  std::unique_ptr<Job> job;
 };
 
 struct Viewer {
@@ -65,12 +71,19 @@ struct Viewer {
   // How the wait at the end of a pass spends its time (shell/frame_loop.h): false, the
   // busy wait; true (--low-cpu), asleep on the window's events for most of it.
   bool lowCpu = false;
+  // The sky pictures the skies' device contexts hold (night, day): let go of when a
+  // dropped world takes this one's place. (At the program's end the program's end
+  // releases them.)
+  std::array<Hbitmap, 2> skyPictures{};
+  // A world dropped on the window and still loading; none when empty.
+  std::unique_ptr<WorldLoading> loading;
   // Shows the user why a world dropped on the window cannot be flown (the viewer's main
   // makes the text and hands it to Platform::ShowMessage); nothing is shown when unset.
   // Called inside the message processing; the flight goes on afterwards.
   std::function<void(const UnfitDrop&)> showUnfitDrop;
-  // ViewerEnd::Fault: the picture that kept the dropped world from loading.
-  std::optional<StartupFault> fault;
+  // Tells the user where the picture of the window went (F12), or why none was kept;
+  // nothing is said when unset. Called inside the message processing.
+  std::function<void(const KeptPicture&)> tellKeptPicture;
 };
 
 }  // namespace dunmarrow

@@ -42,9 +42,15 @@ std::string FaultBoxText(const StartupFault& fault, std::size_t width) {
 
 std::string DropFaultBoxText(const UnfitDrop& drop, std::size_t width) {
   std::string text = "Dunmarrow cannot fly the dropped world.\n\n";
-  if (!drop.folder.empty()) text += Wrap("Folder: " + drop.folder, width, "/\\") + "\n\n";
-  if (!drop.fault.empty()) text += Wrap(drop.fault, width) + "\n";
-  for (const StartupFault& fault : drop.faults) text += Wrap(fault.file + ": " + fault.fault, width) + "\n";
+  if (!drop.folder.empty()) text += Wrap("Folder: " + Printable(drop.folder), width, "/\\") + "\n\n";
+  if (!drop.fault.empty()) text += Wrap(Printable(drop.fault), width) + "\n";
+  for (const StartupFault& fault : drop.faults) {
+    // A fault of another folder than the drop's (paths of several folders, where nothing
+    // was) names its folder too.
+    const std::string line =
+        fault.folder == drop.folder ? Printable(fault.file) + ": " + Printable(fault.fault) : fault.Line();
+    text += Wrap(line, width, fault.folder == drop.folder ? "" : "/\\") + "\n";
+  }
   return text + "\nThe flight goes on over the world it had.";
 }
 

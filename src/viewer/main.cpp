@@ -3,10 +3,11 @@
 // another folder, a wait that sleeps, a larger window. Start: Load, show the window
 // centred, Activate (the frame loop). It ends by Esc or a close request, with status 0;
 // a picture fault or a missing display keeps it from starting, with one clear line and
-// status 1; a world dropped on the window replaces the one it flies, or, unfit, is
-// refused in a box while the flight goes on (shell/world_drop.h); a bad command line, with one line and the usage, status 2, and so does a
-// --scale whose window the screen has no room for, with one line naming the largest
-// that fits.
+// status 1; a world dropped on the window replaces the one it flies once it has loaded
+// beside the flight, or, unfit, is refused in a box while the flight goes on
+// (shell/world_drop.h); a bad command line, with one line and the usage, status 2, and
+// so does a --scale whose window the screen has no room for, with one line naming the
+// largest that fits.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -31,6 +32,7 @@
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 #include "viewer/fault_text.h"
+#include "viewer/messages.h"
 #include "viewer/viewer_options.h"
 
 namespace {
@@ -132,28 +134,18 @@ int main(int argc, char** argv) {
   Platform& platform = *open.platform;
   Viewer viewer(platform);
   viewer.lowCpu = options.lowCpu;
-  // A world dropped on the window that cannot be flown: each fault on standard error, and
-  // all of them in a box; the flight goes on.
-  viewer.showUnfitDrop = [&platform](const UnfitDrop& drop) {
-    for (const std::string& line : drop.Lines())
-      std::fprintf(stderr, "dunmarrow: cannot fly the dropped world: %s\n", line.c_str());
-    platform.ShowMessage(DropFaultBoxText(drop));
-  };
-  auto cannotStart = [&platform](const StartupFault& fault) {
-    const std::string text = "Dunmarrow cannot start: " + fault.Line();
-    std::fprintf(stderr, "%s\n", text.c_str());
-    platform.ShowStartupFault(FaultBoxText(fault));
-    return 1;
-  };
+  TellTheUser(viewer);
   std::optional<StartupFault> fault;
   {
     [[maybe_unused]] const EndOnSignalWhileStarting ending;
     fault = Form_Load(viewer);
   }
-  if (fault) return cannotStart(*fault);
+  if (fault) {
+    std::fprintf(stderr, "Dunmarrow cannot start: %s\n", fault->Line().c_str());
+    platform.ShowStartupFault(FaultBoxText(*fault));
+    return 1;
+  }
   platform.ShowWindowCentred();
-  // A dropped world that changed on the disk between its check and its load leaves no
-  // world to fly: it ends the program as a fault at start would.
-  if (Activate(viewer) == ViewerEnd::Fault && viewer.fault) return cannotStart(*viewer.fault);
+  Activate(viewer);
   return 0;
 }

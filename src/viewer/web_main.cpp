@@ -5,10 +5,13 @@
 // offers another: the same pictures again, or the user's own dropped on it. The pictures
 // are read from the folder the page names: its own address at first.
 //
-// A flight that cannot start hands the page every fault of its pictures, not only the
-// one that stopped the Load: one text, whose first line is "Dunmarrow cannot start: "
-// followed by the first fault's line ("altitude.jpg (in your files): file not found")
-// and each further fault's line on a line of its own, in the order Load reads them.
+// A flight that cannot start hands the page every fault of its pictures: one text,
+// whose first line is "Dunmarrow cannot start: " followed by the first fault's line
+// ("altitude.jpg (in your files): file not found") and each further fault's line on a
+// line of its own, in the order Load reads them. A world dropped on the window (the page
+// writes the files into the program's own file system) is taken as on the desktop
+// (shell/world_drop.h), and its faults are told as there (viewer/messages.h), on the
+// page beside the window.
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/window_platform.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
+#include "viewer/messages.h"
 
 int main() {
   using namespace dunmarrow;
@@ -31,9 +35,9 @@ int main() {
     }
     Platform& platform = *open.platform;
     Viewer viewer(platform);
-    if (const auto fault = Form_Load(viewer)) {
-      std::vector<StartupFault> faults = CheckAllPictures(platform, PictureFolder::Standard(folder));
-      if (faults.empty()) faults.push_back(*fault);  // not a picture's (the back buffer), or changed since
+    TellTheUser(viewer);
+    if (const std::vector<StartupFault> faults = Form_LoadTellingAll(viewer, PictureFolder::Standard(folder));
+        !faults.empty()) {
       std::string text = "Dunmarrow cannot start: ";
       for (std::size_t i = 0; i < faults.size(); ++i) text += (i > 0 ? "\n" : "") + faults[i].Line();
       platform.ShowStartupFault(text);

@@ -10,6 +10,12 @@ drop source (the XDND protocol, through python3-xlib), as a file manager would b
      where it was.
   3. An unfit drop again, and SIGTERM while the viewer shows its box: the box goes, and
      the viewer ends as on a close request, with status 0.
+  4. A world that takes seconds to load (its skin and skies slow to decode): while it
+     loads, the window keeps flying (its view changes from one screenshot to the next)
+     and answers: a click on Night lights its lamp, and Esc ends the viewer within half a
+     second, with status 0. In other runs SIGTERM and a close request do the same.
+  5. The slow world dropped, and another dropped while it loads: the other is flown, and
+     the slow one never is.
 """
 
 import argparse
@@ -28,6 +34,8 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import world_facts  # noqa: E402
 from xsession import Failure, Report, XSession, wait_for  # noqa: E402
+import window_test  # noqa: E402
+from window_test import LAMP_ON, LAMP_PIXELS, NIGHT_BUTTON_MIDDLE, VIEW_H, VIEW_W, VIEW_X, VIEW_Y  # noqa: E402
 
 try:
     from Xlib import X, Xatom, display  # python3-xlib (scripts/packages/e2e.txt)
@@ -151,6 +159,104 @@ def skin_pixel(session, window):
     return session.shot().rgb(x + 4, y + 200)
 
 
+def view_row(shot, window_at, row):
+    x, y = window_at
+    return [shot.rgb(x + VIEW_X + k, y + VIEW_Y + row) for k in range(0, VIEW_W, 4)]
+
+
+def ends_within(viewer, action, timeout=10):
+    """Runs `action`, then waits for the viewer to end: its status and the seconds from just
+    after the action to the end."""
+    action()
+    sent = time.monotonic()
+    try:
+        status = viewer.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        status = None
+    return status, time.monotonic() - sent
+
+
+def slow_drop_runs(report, session, source, viewer_path, workdir, slow, other):
+    """Parts 4 and 5: a world that loads for seconds, dropped on a freshly started viewer."""
+    def start(name):
+        err = open(os.path.join(workdir, name + ".stderr"), "wb")
+        viewer = subprocess.Popen([viewer_path], cwd=workdir, env=session.env, stderr=err)
+        err.close()
+        window = session.find_window(TITLE, timeout=30)
+        if window is None:
+            raise Failure("the viewer's window did not appear (%s)" % name)
+        time.sleep(0.5)
+        at = session.geometry(window)[:2]
+        took = source.drop(window, at[0] + 250, at[1] + 200, [slow])
+        report.check(took, "the window takes the slow world (%s)" % name)
+        return viewer, window, at
+
+    def told(name):
+        with open(os.path.join(workdir, name + ".stderr")) as err:
+            return [line for line in err.read().splitlines() if "dropped world" in line]
+
+    # 4. While it loads: frames, a button, Esc.
+    viewer, window, at = start("slow-esc")
+    try:
+        before = skin_pixel(session, window)
+        first = session.shot()
+        time.sleep(0.3)
+        second = session.shot()
+        report.check(view_row(first, at, VIEW_H // 2) != view_row(second, at, VIEW_H // 2),
+                     "the window keeps flying while the dropped world loads")
+        session.xdotool("mousemove", at[0] + NIGHT_BUTTON_MIDDLE[0], at[1] + NIGHT_BUTTON_MIDDLE[1], "click", "1")
+        lamp = LAMP_PIXELS[1]
+        lit = wait_for(lambda: abs(session.shot().rgb(at[0] + lamp[0], at[1] + lamp[1])[0] - LAMP_ON) <= 2, 2)
+        report.check(bool(lit), "a click on Night lights its lamp while the dropped world loads")
+        report.check(skin_pixel(session, window) == before, "the world is still loading", "%s" % (before,))
+        status, took = ends_within(viewer, lambda: session.xdotool("keydown", "Escape"))
+        session.xdotool("keyup", "Escape")
+        report.check(status == 0 and took < 0.5, "Esc during the load ends the viewer within half a second, status 0",
+                     "status %s after %.2f s" % (status, took))
+    finally:
+        if viewer.poll() is None:
+            viewer.kill()
+            viewer.wait()
+
+    # SIGTERM and a close request during the load.
+    for name, ask in (("SIGTERM", lambda v, w: v.send_signal(signal.SIGTERM)),
+                      ("a close request", lambda v, w: session.xlib.request_close(w))):
+        viewer, window, at = start("slow-" + name.replace(" ", "-"))
+        try:
+            time.sleep(0.5)
+            still = viewer.poll() is None and told("slow-" + name.replace(" ", "-")) == []
+            status, took = ends_within(viewer, lambda: ask(viewer, window))
+            report.check(still and status == 0 and took < 0.5,
+                         "%s during the load ends the viewer within half a second, status 0" % name,
+                         "status %s after %.2f s" % (status, took))
+        finally:
+            if viewer.poll() is None:
+                viewer.kill()
+                viewer.wait()
+
+    # 5. Another world dropped while the slow one loads.
+    viewer, window, at = start("slow-replaced")
+    try:
+        before = skin_pixel(session, window)
+        files = [os.path.join(other, n) for n in sorted(os.listdir(other))]
+        took = source.drop(window, at[0] + 250, at[1] + 200, files)
+        report.check(took, "the window takes another world while the slow one loads")
+        expected = tuple(255 - c for c in before)
+        near = lambda: max(abs(a - b) for a, b in zip(skin_pixel(session, window), expected)) <= 8  # noqa: E731
+        report.check(bool(wait_for(near, 10)), "the other world is flown",
+                     "%s, expected about %s" % (skin_pixel(session, window), expected))
+        time.sleep(6)  # longer than the slow world takes to load
+        report.check(near() and viewer.poll() is None, "and the slow world never takes its place",
+                     "%s" % (skin_pixel(session, window),))
+        report.check(told("slow-replaced") == [], "nothing is told of either")
+        status, _ = ends_within(viewer, lambda: viewer.send_signal(signal.SIGTERM))
+        report.check(status == 0, "the viewer ends on SIGTERM", "status %s" % status)
+    finally:
+        if viewer.poll() is None:
+            viewer.kill()
+            viewer.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--viewer", required=True, help="the dunmarrow executable, with its pictures beside it")
@@ -239,6 +345,11 @@ def main():
         report.check(status == 0, "SIGTERM with the box open ends the viewer as a close request", "status %s" % status)
         gone = wait_for(lambda: find_box(session, known, timeout=0) is None, 3)
         report.check(gone, "and the box goes with it")
+
+        slow = os.path.join(workdir, "slow world")
+        window_test.PICTURE_NAMES = picture_names  # the window test's slow world, of the same pictures
+        window_test.slow_world(here, slow)
+        slow_drop_runs(report, session, source, viewer_path, workdir, slow, other)
         session.check_alive("at the end")
     except Failure as failure:
         report.check(False, str(failure))

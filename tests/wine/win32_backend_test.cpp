@@ -482,7 +482,7 @@ TEST_F(Backend, ADropOfFilesIsOneDropEventWithEveryPathLookedUp) {
   WindowEvent e;
   ASSERT_TRUE(p.PollEvent(e));
   ASSERT_EQ(e.kind, WindowEvent::Kind::Drop);
-  const std::vector<DroppedPath> paths = p.DroppedPaths();
+  const std::vector<DroppedPath>& paths = e.paths;
   ASSERT_EQ(paths.size(), 3u);
   const std::string worldText = Utf8Of(world);
   EXPECT_EQ(paths[0].folder, worldText);
@@ -490,11 +490,57 @@ TEST_F(Backend, ADropOfFilesIsOneDropEventWithEveryPathLookedUp) {
   EXPECT_TRUE(paths[1].IsFolder());
   EXPECT_EQ(paths[1].folder, worldText);
   std::vector<std::string> files = paths[1].files;
-  EXPECT_EQ(files, (std::vector<std::string>{"Altitude.JPG", "sk\xc3\xbd.jpg"})) << "regular files only, in UTF-8";
+  EXPECT_EQ(files, (std::vector<std::string>{"Altitude.JPG", "inner", "sk\xc3\xbd.jpg"})) << "in UTF-8, sorted";
   EXPECT_EQ(paths[2].name, "sk\xc3\xbd.jpg");
   ASSERT_TRUE(p.PollEvent(e)) << "the events after the drop come as ever";
   EXPECT_EQ(e.kind, WindowEvent::Kind::MouseDown);
   EXPECT_FALSE(p.PollEvent(e));
+}
+
+// F12 is a KeepPicture event for the shell, once a press (a repeat is not another), in its
+// place among the other events; the picture is the window's own pixels.
+TEST_F(Backend, F12IsOneKeepPictureEventAPress) {
+  Platform& p = *platform_;
+  p.SizeWindow(kWindowWidth, kWindowHeight);
+  const HWND w = platform_->Window();
+  Drain();
+  PostMessageW(w, WM_KEYDOWN, VK_F12, 1);
+  PostMessageW(w, WM_KEYDOWN, VK_F12, 1 | (1L << 30));  // held: a repeat
+  PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  PostMessageW(w, WM_KEYDOWN, VK_F11, 1);
+  p.ProcessMessages();
+  WindowEvent e;
+  ASSERT_TRUE(p.PollEvent(e));
+  EXPECT_EQ(e.kind, WindowEvent::Kind::KeepPicture);
+  ASSERT_TRUE(p.PollEvent(e));
+  EXPECT_EQ(e.kind, WindowEvent::Kind::MouseDown);
+  EXPECT_FALSE(p.PollEvent(e));
+}
+
+// A job runs on a thread of its own, where the imaging component decodes its pictures
+// into DIB sections that the window then takes as its own.
+TEST_F(Backend, AJobLoadsPicturesOnAThreadOfItsOwnForTheWindowToTake) {
+  Platform& p = *platform_;
+  PictureFolder folder;
+  const std::string path = folder.Write("skin.jpg", 500, 420, Rgb{20, 140, 60});
+  p.SizeWindow(kWindowWidth, kWindowHeight);
+  const DWORD programThread = GetCurrentThreadId();
+  auto loaded = std::make_shared<PictureLoad>();
+  auto thread = std::make_shared<DWORD>(0);
+  const std::unique_ptr<Job> job = p.StartJob([loaded, thread, path](PictureLoader& pictures) {
+    *thread = GetCurrentThreadId();
+    *loaded = pictures.LoadPicture(path, {});
+    return false;
+  });
+  for (int i = 0; i < 500 && !job->Done(); ++i) Sleep(10);
+  ASSERT_TRUE(job->Done());
+  EXPECT_NE(*thread, programThread);
+  ASSERT_NE(loaded->picture, Hbitmap::null) << loaded->fault;
+  EXPECT_EQ(p.DescribeBitmap(loaded->picture).bmWidth, 500);
+  p.SetWindowBackground(loaded->picture);
+  p.ShowWindowCentred();
+  Drain();
+  EXPECT_EQ(GetPixel(Native(p.WindowDc()), 300, 200), RGB(20, 140, 60));
 }
 
 // A second skin (a world dropped on the window) is painted from then on, and the first

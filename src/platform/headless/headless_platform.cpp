@@ -1,6 +1,6 @@
 #include "platform/headless/headless_platform.h"
 
-#include "platform/pictures/kept_picture.h"
+#include "platform/host/jobs.h"
 
 namespace dunmarrow {
 
@@ -33,34 +33,36 @@ std::uint32_t HeadlessPlatform::Clock() {
 }
 
 void HeadlessPlatform::PushDrop(std::vector<DroppedPath> paths) {
-  drops_.push_back(std::move(paths));
-  events_.push_back(WindowEvent{WindowEvent::Kind::Drop, 0, 0, 0, 0});
+  WindowEvent drop{WindowEvent::Kind::Drop};
+  drop.paths = std::move(paths);
+  events_.push_back(std::move(drop));
+}
+
+void HeadlessPlatform::PressPictureKey(std::string folder) {
+  pictureFolder_ = std::move(folder);
+  events_.push_back(WindowEvent{WindowEvent::Kind::KeepPicture});
 }
 
 void HeadlessPlatform::ProcessMessages() {
   ++messageRounds_;
   if (messageHook_) messageHook_(*this);
-  if (pictureFolder_) {
-    KeepPictureOfWindow(WindowImagePng(image_), FolderLookup{*pictureFolder_, {}});
-    pictureFolder_.reset();
-  }
 }
 
 bool HeadlessPlatform::PollEvent(WindowEvent& event) {
   if (nextEvent_ < events_.size()) {
-    event = events_[nextEvent_++];
-    if (event.kind == WindowEvent::Kind::Drop) {
-      dropped_ = nextDrop_ < drops_.size() ? std::move(drops_[nextDrop_++]) : std::vector<DroppedPath>{};
-    }
+    event = std::move(events_[nextEvent_++]);
     if (nextEvent_ == events_.size()) {
       events_.clear();
       nextEvent_ = 0;
-      drops_.clear();
-      nextDrop_ = 0;
     }
     return true;
   }
   return false;
+}
+
+std::unique_ptr<Job> HeadlessPlatform::StartJob(JobStep step) {
+  if (jobThreads_) return StartThreadJob(std::move(step), JobPictures());
+  return StartSteppedJob(std::move(step), JobPictures());
 }
 
 void HeadlessPlatform::WaitForEvents(std::uint32_t timeoutMs) {

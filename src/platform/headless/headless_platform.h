@@ -9,10 +9,12 @@
 //     the program processes its messages (ProcessMessages, once per round).
 //     A drop is queued with the paths it holds, as the real windows find them on disk.
 //   - The texts of the message box (ShowMessage) and of the start-up fault box are kept.
-//   - The picture key (F12 on the real windows) is pressed by the driver and handled as
-//     the next round of message processing begins, right after the message hook: the
-//     window image is kept as on the SDL window (platform/pictures/kept_picture.h), in
-//     the folder the driver names.
+//   - The picture key (F12 on the real windows) is pressed by the driver: a KeepPicture
+//     event, and the window image kept as on the SDL window
+//     (platform/pictures/kept_picture.h), in the folder the driver names.
+//   - Jobs (StartJob) run a step each time the shell asks whether they are done, on the
+//     program's own thread, so a test knows which step has run when; or, when the driver
+//     asks, on a thread of their own as on the desktop windows.
 //   - A wait for events (WaitForEvents) returns at once when an event is queued; else it
 //     runs the driver's wait hook, which may let the driver's clock move on or queue an
 //     event, as the real window would during the sleep. Without a hook it returns at once.
@@ -27,7 +29,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,8 +59,11 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void PushEvent(const WindowEvent& event) { events_.push_back(event); }
   // Queues a Drop event holding these paths.
   void PushDrop(std::vector<DroppedPath> paths);
-  // F12 pressed: a picture of the window is kept in `folder` in the next round of messages.
-  void PressPictureKey(std::string folder) { pictureFolder_ = std::move(folder); }
+  // F12 pressed: a KeepPicture event queued, its picture to be kept in `folder`.
+  void PressPictureKey(std::string folder);
+  // Jobs started from now on run on threads of their own (true) or a step at each
+  // Job::Done (false, the default).
+  void RunJobsOnThreads(bool on) { jobThreads_ = on; }
   void SetMessageHook(std::function<void(HeadlessPlatform&)> hook) { messageHook_ = std::move(hook); }
   // Called by each WaitForEvents that finds no event queued, with its timeout.
   void SetWaitHook(std::function<void(HeadlessPlatform&, std::uint32_t timeoutMs)> hook) {
@@ -93,12 +97,12 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::vector<Rgb> Lamps() const;
   CursorShape Cursor() const { return cursorShape_; }
   // Live objects: device contexts and bitmaps not yet deleted.
-  std::size_t LiveDcs() const { return memory_.LiveDcs(); }
-  std::size_t LiveBitmaps() const { return memory_.LiveBitmaps(); }
+  std::size_t LiveDcs() const { return memory_->LiveDcs(); }
+  std::size_t LiveBitmaps() const { return memory_->LiveBitmaps(); }
   // The bitmap currently selected into a device context (null when none).
-  Hbitmap SelectedBitmap(Hdc dc) const { return memory_.SelectedBitmap(dc); }
+  Hbitmap SelectedBitmap(Hdc dc) const { return memory_->SelectedBitmap(dc); }
   // A bitmap's pixels as a bottom-up surface.
-  BgrSurface Surface(Hbitmap bitmap) const { return memory_.Surface(bitmap); }
+  BgrSurface Surface(Hbitmap bitmap) const { return memory_->Surface(bitmap); }
   // The operations called since RecordCalls(true), in order ("SaveDC", "RestoreDC", ...).
   const std::vector<std::string>& CallLog() const { return calls_; }
 
@@ -116,13 +120,14 @@ class HeadlessPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
-  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
+  std::unique_ptr<Job> StartJob(JobStep step) override;
 
  private:
   void Called(const char* operation) override {
     if (recording_) calls_.emplace_back(operation);
   }
+  FolderLookup KeptPicturesFolder() override { return FolderLookup{pictureFolder_, {}}; }
 
   bool shown_ = false;
   std::string title_;
@@ -139,11 +144,9 @@ class HeadlessPlatform final : public SoftwarePlatform {
   std::set<Key> heldKeys_;
   std::vector<PadState> pads_;
   std::vector<WindowEvent> events_;
-  std::vector<std::vector<DroppedPath>> drops_;  // the paths of each Drop queued, in order
-  std::size_t nextDrop_ = 0;
-  std::vector<DroppedPath> dropped_;  // of the Drop handed out last
   std::size_t nextEvent_ = 0;
-  std::optional<std::string> pictureFolder_;  // the picture key is pressed
+  std::string pictureFolder_;  // where the picture key's pictures go
+  bool jobThreads_ = false;
   std::uint64_t messageRounds_ = 0;
   std::function<void(HeadlessPlatform&)> messageHook_;
   std::function<void(HeadlessPlatform&, std::uint32_t)> waitHook_;

@@ -1,8 +1,11 @@
-// A path dropped on a window, looked up on the host's disk: a folder and the regular
-// files it holds, or a file and the folder that holds it (DroppedPath, platform.h).
+// A path dropped on a window, looked up on the host's disk: a folder and the names of
+// what it holds, a file and the folder that holds it, or nothing there at all
+// (DroppedPath, platform.h). Nothing is opened but the folder: a pipe in it is not waited
+// on; what each name is, the load of the picture of that name says.
 //
-// Called by the window backends (SDL, Win32) as a drop arrives, once per path, before
-// the drop's event is handed to the program.
+// Called by the window backends (SDL, Win32, the page's, on the program's in-memory file
+// system) as a drop arrives, once per path, before the drop's event is handed to the
+// program.
 #pragma once
 
 #include <string>

@@ -19,7 +19,9 @@
 //
 // Files: a page may read them itself (Module.dunmarrowReadPicture: the files a user
 // dropped on it); otherwise a browser fetches the path as an address relative to the
-// page, and node reads it from the file system.
+// page, and node reads it from the file system. The files a page writes into the
+// program's in-memory file system, under kPageDrops (a world dropped on the window), are
+// read from there as the native builds read a file (DecodeJpegHostFile).
 #include <emscripten.h>
 
 #include <cstring>
@@ -188,6 +190,9 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
 }
 
 DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits) {
+  // The folder of the in-memory file system the page writes each drop into (/drops/N/).
+  constexpr const char* kPageDrops = "/drops/";
+  if (path.rfind(kPageDrops, 0) == 0) return DecodeJpegHostFile(path, limits);
   const int limit = static_cast<int>(kMaxPictureFileBytes);
   const int length =
       UnderNode() ? ReadPictureFileNow(path.c_str(), limit) : ReadPictureFileInBrowser(path.c_str(), limit);

@@ -76,31 +76,21 @@ KeptPicture KeepPicture(const std::string& folder, const std::tm& when, std::spa
   return KeptPicture{{}, "cannot write a picture in " + folder + ": every name for this second is taken"};
 }
 
-void KeepPictureOfWindow(std::span<const std::uint8_t> png, const FolderLookup& folder) {
-  KeptPicture kept;
-  if (png.empty()) {
-    kept.fault = "the picture of the window could not be encoded";
-  } else {
-    if (!folder.fault.empty()) {
-      kept.fault = "no pictures folder: " + folder.fault;
-    } else {
-      const std::time_t now = std::time(nullptr);
-      std::tm local{};
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
 #if defined(_WIN32)
-      localtime_s(&local, &now);
+  localtime_s(&local, &now);
 #else
-      localtime_r(&now, &local);
+  localtime_r(&now, &local);
 #endif
-      kept = KeepPicture(folder.folder, local, png);
-    }
-  }
-  if (kept.fault.empty()) {
-    std::fprintf(stdout, "%s\n", kept.path.c_str());
-    std::fflush(stdout);
-  } else {
-    std::fprintf(stderr, "dunmarrow: no picture kept: %s\n", kept.fault.c_str());
-    std::fflush(stderr);
-  }
+  return local;
+}
+
+KeptPicture KeepPictureNow(std::span<const std::uint8_t> png, const FolderLookup& folder) {
+  if (png.empty()) return KeptPicture{{}, "the picture of the window could not be encoded"};
+  if (!folder.fault.empty()) return KeptPicture{{}, "no pictures folder: " + folder.fault};
+  return KeepPicture(folder.folder, LocalTimeNow(), png);
 }
 
 }  // namespace dunmarrow

@@ -1,6 +1,7 @@
 // Pictures of the window that the user keeps (F12 in the viewer): a PNG file in the
-// user's pictures folder, named by the date and time, its path on standard output; a
-// failure is one line on standard error and nothing more (the flight goes on).
+// user's pictures folder, named by the date and time (Platform::KeepPictureOfWindow).
+// Nothing is printed here: the viewer tells the user where the picture went, or why it
+// could not be kept, and the flight goes on.
 //
 //   - The folder: $XDG_PICTURES_DIR when set, else ~/Pictures when it is a folder, else
 //     the home folder; on Windows the Pictures known folder.
@@ -8,7 +9,7 @@
 //     taken, "-2", "-3" ... before ".png". A file is always new: nothing at the name (a
 //     file, a symbolic link, anything) is opened, followed or replaced.
 //
-// Called by the backends as they handle the key, between two passes.
+// Called by the backends' KeepPictureOfWindow, between two passes.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,9 @@
 #include <string>
 
 #include "platform/host/host_paths.h"
+#include "platform/platform.h"
 
 namespace dunmarrow {
-
-struct KeptPicture {
-  std::string path;   // the file written; empty on a fault
-  std::string fault;  // why nothing was written
-};
 
 // The folder pictures are kept in, as above.
 FolderLookup PicturesFolder();
@@ -34,9 +31,11 @@ std::string KeptPictureName(const std::tm& when, int attempt);
 // Writes `png` as a new file in `folder` under the first free name for `when`.
 KeptPicture KeepPicture(const std::string& folder, const std::tm& when, std::span<const std::uint8_t> png);
 
+// The local time now, as the names of kept pictures give it.
+std::tm LocalTimeNow();
+
 // The whole key press: `png` (empty when the encoder failed) kept in `folder` (the
-// backends pass PicturesFolder()) under the local time now, its path printed on
-// standard output or the fault as one line on standard error.
-void KeepPictureOfWindow(std::span<const std::uint8_t> png, const FolderLookup& folder);
+// backends pass PicturesFolder()) under the local time now.
+KeptPicture KeepPictureNow(std::span<const std::uint8_t> png, const FolderLookup& folder);
 
 }  // namespace dunmarrow

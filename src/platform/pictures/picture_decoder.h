@@ -157,4 +157,9 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
 // named for what it is (not found, not a file, permission denied, ...).
 DecodeResult DecodeJpegFile(const std::string& path, const PictureLimits& limits = {});
 
+// The same for a file of the program's own file system, read through the C library: the
+// native builds' DecodeJpegFile, and in the web build the files the page wrote into the
+// program's in-memory file system.
+DecodeResult DecodeJpegHostFile(const std::string& path, const PictureLimits& limits = {});
+
 }  // namespace dunmarrow

@@ -31,8 +31,8 @@
 //     present at start): their d-pad, left stick and Back hold the arrow keys and Esc
 //     (platform/input/pad_keys.h), read as each round of message processing ends. No
 //     pad, or no game controller support on the machine: the keyboard alone, as ever.
-//   - F12 keeps a picture of the window image (platform/pictures/kept_picture.h), handled
-//     in the message processing; the frame pass never sees the key.
+//   - F12 (not its repeats) is a KeepPicture event; the picture is the window image
+//     (platform/pictures/kept_picture.h).
 //   - The start-up fault box is SDL's message box. While it is open, SIGTERM, SIGINT and
 //     SIGHUP end the program with status 1, as does the loss of the display.
 //   - The message box of the running viewer (ShowMessage) is the same box (the program's
@@ -41,6 +41,12 @@
 //   - Drops: SDL's drop events (an X drag and drop onto the window): the files of one
 //     drop come between SDL_DROPBEGIN and SDL_DROPCOMPLETE, and become one Drop event at
 //     the end, each path looked up on the disk (platform/host/dropped_paths.h).
+//   - Jobs run on a thread of their own (platform/host/jobs.h); libjpeg-turbo needs
+//     nothing set up for it there.
+//
+// One file per service: sdl_window.cpp (the display, the window, its shape, place and
+// cursor), sdl_present.cpp (putting the window image on the screen), sdl_input.cpp (keys,
+// pads, mouse, drops: the event queue), sdl_system.cpp (clock, boxes, the wait, jobs).
 //
 // Never runs on SDL's off-screen or dummy drivers: opening fails when there is no X
 // display to show the window on.
@@ -85,8 +91,8 @@ class SdlPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
-  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
+  std::unique_ptr<Job> StartJob(JobStep step) override;
 
  private:
   SdlPlatform(SDL_Window* window, const WindowRequest& request);
@@ -118,7 +124,6 @@ class SdlPlatform final : public SoftwarePlatform {
   Point eventCursor_;             // the pointer, screen pixels, at the last mouse event
   bool eventCursorKnown_ = false;
   std::vector<DroppedPath> dropping_;           // the paths of a drop still coming
-  std::vector<DroppedPath> dropped_;            // of the Drop event handed out last
   bool closeAsked_ = false;                     // an ending signal came while the message box was open
   bool padsReady_ = false;                      // SDL's game controller support started
   std::vector<_SDL_GameController*> openPads_;  // in the order they were plugged in

@@ -13,11 +13,16 @@
 //
 // Handles start at kFirstHandle, so a backend can give smaller values to its own device
 // contexts (the window's).
+//
+// Every operation may be called from any thread: a job beside the flight loads and lets
+// go of its own pictures (MemoryPictures) while the program's thread draws. A picture is
+// decoded outside the tables' lock, so drawing never waits for a decode.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +36,7 @@ class MemoryDcs {
   static constexpr std::uintptr_t kFirstHandle = 16;
 
   Hdc CreateDc();
-  bool IsDc(Hdc dc) const { return dcs_.count(dc) != 0; }
+  bool IsDc(Hdc dc) const;
   // The state's level after the save; 0 for an unknown context.
   Long SaveDc(Hdc dc);
   // -1 is the most recent saved state; positive levels count from the first.
@@ -49,7 +54,7 @@ class MemoryDcs {
   // A bitmap's pixels (empty for an unknown handle), and those of the bitmap selected
   // into a device context.
   BgrSurface Surface(Hbitmap bitmap) const;
-  BgrSurface SelectedSurface(Hdc dc) const { return Surface(SelectedBitmap(dc)); }
+  BgrSurface SelectedSurface(Hdc dc) const;
   BitmapDescription Describe(Hbitmap bitmap) const;
 
   // Unscaled copy between the bitmaps selected into two memory device contexts, with
@@ -66,8 +71,8 @@ class MemoryDcs {
   // context holds it).
   void Keep(Hbitmap bitmap);
 
-  std::size_t LiveDcs() const { return dcs_.size(); }
-  std::size_t LiveBitmaps() const { return bitmaps_.size(); }
+  std::size_t LiveDcs() const;
+  std::size_t LiveBitmaps() const;
 
  private:
   struct Bitmap {
@@ -81,11 +86,15 @@ class MemoryDcs {
     std::vector<Hbitmap> saved;  // the selection at each save
   };
 
+  // The helpers below are called with the lock held.
   // A new bitmap, all 0, or holding `pixels` (moved in) when they have its exact size.
   Hbitmap NewBitmap(std::int32_t width, std::int32_t height, std::vector<std::uint8_t>* pixels = nullptr);
   const Bitmap* Find(Hbitmap bitmap) const;
+  Hbitmap Selected(Hdc dc) const;
   bool SelectedAnywhere(Hbitmap bitmap) const;
+  void Release(Hbitmap picture);
 
+  mutable std::mutex mutex_;
   std::uintptr_t nextHandle_ = kFirstHandle;
   std::map<Hdc, Dc> dcs_;
   std::map<Hbitmap, std::unique_ptr<Bitmap>> bitmaps_;

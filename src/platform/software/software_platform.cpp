@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/host/host_paths.h"
+#include "platform/pictures/kept_picture.h"
 
 namespace dunmarrow {
 
@@ -25,8 +26,8 @@ void SoftwarePlatform::SetWindowBackground(Hbitmap picture) {
   Called("SetWindowBackground");
   // The image settles what it still owes the old skin before taking the new one, and
   // only then may the old skin go.
-  image_.SetSkin(memory_.Surface(picture));
-  memory_.Keep(picture);
+  image_.SetSkin(memory_->Surface(picture));
+  memory_->Keep(picture);
   image_.PaintAll();
   WindowImageChanged(WholeWindow(), true);
 }
@@ -40,38 +41,38 @@ void SoftwarePlatform::SetLamps(std::span<const LampSpec> lamps) {
 
 Hdc SoftwarePlatform::CreateCompatibleDc(Hdc) {
   Called("CreateCompatibleDC");
-  return memory_.CreateDc();
+  return memory_->CreateDc();
 }
 
 Long SoftwarePlatform::SaveDc(Hdc dc) {
   Called("SaveDC");
-  return memory_.SaveDc(dc);
+  return memory_->SaveDc(dc);
 }
 
 bool SoftwarePlatform::RestoreDc(Hdc dc, Long saved) {
   Called("RestoreDC");
-  return memory_.RestoreDc(dc, saved);
+  return memory_->RestoreDc(dc, saved);
 }
 
 Hbitmap SoftwarePlatform::CreateDibSection(Hdc, const BitmapInfo& info, Byte** bits) {
   Called("CreateDIBSection");
-  return memory_.CreateDibSection(info, bits);
+  return memory_->CreateDibSection(info, bits);
 }
 
 Hbitmap SoftwarePlatform::SelectBitmap(Hdc dc, Hbitmap bitmap) {
   Called("SelectObject");
-  return memory_.SelectBitmap(dc, bitmap);
+  return memory_->SelectBitmap(dc, bitmap);
 }
 
 void SoftwarePlatform::BitBlt(Hdc destination, Long x, Long y, Long width, Long height, Hdc source, Long sourceX,
                               Long sourceY) {
   Called("BitBlt");
   if (destination != kWindowDc) {
-    memory_.Copy(destination, x, y, width, height, source, sourceX, sourceY);
+    memory_->Copy(destination, x, y, width, height, source, sourceX, sourceY);
     return;
   }
   if (width <= 0 || height <= 0) return;
-  const BgrSurface from = memory_.SelectedSurface(source);
+  const BgrSurface from = memory_->SelectedSurface(source);
   if (!from.bits) return;
   image_.CopyFrom(from, x, y, width, height, sourceX, sourceY);
   WindowImageChanged(
@@ -80,12 +81,12 @@ void SoftwarePlatform::BitBlt(Hdc destination, Long x, Long y, Long width, Long 
 
 void SoftwarePlatform::DeleteDc(Hdc dc) {
   Called("DeleteDC");
-  memory_.DeleteDc(dc);
+  memory_->DeleteDc(dc);
 }
 
 void SoftwarePlatform::DeleteBitmap(Hbitmap bitmap) {
   Called("DeleteObject");
-  memory_.DeleteBitmap(bitmap);
+  memory_->DeleteBitmap(bitmap);
 }
 
 void SoftwarePlatform::DrawWindowLine(const WindowLine& line) {
@@ -103,7 +104,37 @@ std::string SoftwarePlatform::PathInFolder(const std::string& folder, const char
 
 PictureLoad SoftwarePlatform::LoadPicture(const std::string& path, const PictureLimits& limits) {
   Called("LoadPicture");
-  return memory_.LoadPicture(path, limits);
+  return memory_->LoadPicture(path, limits);
 }
+
+KeptPicture SoftwarePlatform::KeepPictureOfWindow() {
+  return KeepPictureNow(WindowImagePng(image_), KeptPicturesFolder());
+}
+
+FolderLookup SoftwarePlatform::KeptPicturesFolder() { return PicturesFolder(); }
+
+namespace {
+
+// A job's picture services on the software platform's bitmaps.
+class MemoryPictures final : public PictureLoader {
+ public:
+  explicit MemoryPictures(std::shared_ptr<MemoryDcs> memory) : memory_(std::move(memory)) {}
+  std::string PathInFolder(const std::string& folder, const char* literal) override {
+    return HostPathInFolder(folder, literal);
+  }
+  PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override {
+    return memory_->LoadPicture(path, limits);
+  }
+  BitmapDescription DescribeBitmap(Hbitmap bitmap) override { return memory_->Describe(bitmap); }
+  void ReleasePicture(Hbitmap picture) override { memory_->ReleasePicture(picture); }
+
+ private:
+  std::shared_ptr<MemoryDcs> memory_;
+};
+
+}  // namespace
+
+SoftwarePlatform::SoftwarePlatform(std::string appPath)
+    : jobPictures_(std::make_shared<MemoryPictures>(memory_)), appPath_(std::move(appPath)) {}
 
 }  // namespace dunmarrow

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/host/host_paths.h"
 #include "platform/platform.h"
 #include "platform/software/memory_dcs.h"
 #include "platform/software/window_image.h"
@@ -38,11 +39,20 @@ class SoftwarePlatform : public Platform {
   std::string AppPath() override { return appPath_; }
   std::string PathInFolder(const std::string& folder, const char* literal) override;
   PictureLoad LoadPicture(const std::string& path, const PictureLimits& limits) override;
-  BitmapDescription DescribeBitmap(Hbitmap bitmap) override { return memory_.Describe(bitmap); }
-  void ReleasePicture(Hbitmap picture) override { memory_.ReleasePicture(picture); }
+  BitmapDescription DescribeBitmap(Hbitmap bitmap) override { return memory_->Describe(bitmap); }
+  void ReleasePicture(Hbitmap picture) override { memory_->ReleasePicture(picture); }
+  // The window image as a PNG, kept in the user's pictures folder (PicturesFolder, or the
+  // folder a backend names in its stead).
+  KeptPicture KeepPictureOfWindow() override;
 
  protected:
-  explicit SoftwarePlatform(std::string appPath) : appPath_(std::move(appPath)) {}
+  explicit SoftwarePlatform(std::string appPath);
+
+  // The picture services for a job: the same bitmaps, through a share of them that lives
+  // as long as the platform, or as a job's thread that outlives it.
+  std::shared_ptr<PictureLoader> JobPictures() const { return jobPictures_; }
+  // Where KeepPictureOfWindow keeps its pictures.
+  virtual FolderLookup KeptPicturesFolder();
 
   // A rectangle of window pixels, [left, right) x [top, bottom).
   struct WindowRect {
@@ -64,9 +74,10 @@ class SoftwarePlatform : public Platform {
 
   static constexpr Hdc kWindowDc = static_cast<Hdc>(1);
   WindowImage image_;
-  MemoryDcs memory_;
+  std::shared_ptr<MemoryDcs> memory_ = std::make_shared<MemoryDcs>();
 
  private:
+  std::shared_ptr<PictureLoader> jobPictures_;
   std::string appPath_;
 };
 

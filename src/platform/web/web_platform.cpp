@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "base/window_layout.h"
+#include "platform/host/dropped_paths.h"
+#include "platform/host/jobs.h"
+#include "platform/pictures/kept_picture.h"
 
 namespace dunmarrow {
 namespace {
@@ -44,11 +47,53 @@ EM_JS(void, PageMoveWindow, (int x, int y), { Module.page.moveWindow(x, y); });
 EM_JS(void, PageCapture, (int on), { Module.page.capture(on !== 0); });
 EM_JS(void, PageSetCursor, (int move), { Module.page.setCursor(move !== 0); });
 // The next input event as five numbers (kind, button, buttons held, x, y) written to
-// `fields`; 0 when none is waiting.
+// `fields`; 0 when none is waiting. The page's events of a kind by name come as one
+// number: a drop (its paths kept for PageTakeDropPath) or the picture key.
 EM_JS(int, PageNextEvent, (int* fields), {
   const e = Module.page.nextEvent();
   if (!e) return 0;
-  HEAP32.set(e, fields >> 2);
+  if (e.kind === 'drop') {
+    Module.dunmarrowDropPaths = Array.from(e.paths || [], String);
+    HEAP32[fields >> 2] = 4;
+  } else if (e.kind === 'keep-picture') {
+    HEAP32[fields >> 2] = 5;
+  } else if (e.kind !== undefined) {
+    HEAP32[fields >> 2] = -1;
+  } else {
+    HEAP32.set(e, fields >> 2);
+  }
+  return 1;
+});
+// The length of the path at `index` of the last drop in UTF-8, with its terminating 0;
+// 0 past the last.
+EM_JS(int, PageDropPathLength, (int index), {
+  const paths = Module.dunmarrowDropPaths || [];
+  return index < paths.length ? lengthBytesUTF8(paths[index]) + 1 : 0;
+});
+EM_JS(void, PageTakeDropPath, (int index, char* into, int capacity), {
+  stringToUTF8(Module.dunmarrowDropPaths[index], into, capacity);
+});
+EM_JS(void, PageShowMessage, (const char* text), {
+  const words = UTF8ToString(text);
+  if (Module.page.showMessage) Module.page.showMessage(words);
+  else console.warn(words);
+});
+// The RGBA rows of a picture of the window, as a PNG by the browser's own encoder, to the
+// page under `name`: 1 when handed over; 0 when the browser could not encode it, -1 when
+// the page keeps no pictures.
+EM_ASYNC_JS(int, PageSavePicture, (const std::uint8_t* rgba, int width, int height, const char* name), {
+  if (!Module.page.savePicture) return -1;
+  const pixels = new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + width * height * 4).buffer);
+  const fileName = UTF8ToString(name);
+  let bytes;
+  try {
+    const canvas = new OffscreenCanvas(width, height);
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    bytes = new Uint8Array(await (await canvas.convertToBlob({type: 'image/png'})).arrayBuffer());
+  } catch (e) {
+    return 0;
+  }
+  Module.page.savePicture(bytes, fileName);
   return 1;
 });
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.yield(); });
@@ -75,6 +120,8 @@ constexpr int kPageMouseDown = 0;
 constexpr int kPageMouseUp = 1;
 constexpr int kPageMouseMove = 2;
 constexpr int kPageClose = 3;
+constexpr int kPageDrop = 4;
+constexpr int kPageKeepPicture = 5;
 
 // The key's KeyboardEvent.code.
 const char* CodeOf(Key key) {
@@ -167,7 +214,24 @@ void WebPlatform::Present() {
 
 void WebPlatform::ShowStartupFault(const std::string& text) { PageShowFault(text.c_str()); }
 
-void WebPlatform::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void WebPlatform::ShowMessage(const std::string& text) { PageShowMessage(text.c_str()); }
+
+KeptPicture WebPlatform::KeepPictureOfWindow() {
+  const std::string name = KeptPictureName(LocalTimeNow(), 1);
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(image_.Width());
+  std::vector<std::uint8_t> rgba(rowBytes * static_cast<std::size_t>(image_.Height()));
+  for (Long y = 0; y < image_.Height(); ++y) image_.RgbaRow(y, rgba.data() + static_cast<std::size_t>(y) * rowBytes);
+  switch (PageSavePicture(rgba.data(), image_.Width(), image_.Height(), name.c_str())) {
+    case 1:
+      return KeptPicture{name, {}};
+    case 0:
+      return KeptPicture{{}, "the picture of the window could not be encoded"};
+    default:
+      return KeptPicture{{}, "this page keeps no pictures"};
+  }
+}
+
+std::unique_ptr<Job> WebPlatform::StartJob(JobStep step) { return StartSteppedJob(std::move(step), JobPictures()); }
 
 std::uint32_t WebPlatform::Clock() { return static_cast<std::uint32_t>(PageClock()); }
 
@@ -203,7 +267,8 @@ void WebPlatform::ProcessMessages() {
 
 bool WebPlatform::PollEvent(WindowEvent& event) {
   int fields[5] = {};
-  if (PageNextEvent(fields)) {
+  // An event of a kind this side does not know is passed over.
+  while (PageNextEvent(fields)) {
     switch (fields[0]) {
       case kPageMouseDown:
       case kPageMouseUp:
@@ -216,6 +281,20 @@ bool WebPlatform::PollEvent(WindowEvent& event) {
         return true;
       case kPageClose:
         event = WindowEvent{WindowEvent::Kind::CloseRequest};
+        return true;
+      case kPageDrop:
+        event = WindowEvent{WindowEvent::Kind::Drop};
+        for (int i = 0;; ++i) {
+          const int length = PageDropPathLength(i);
+          if (length == 0) break;
+          std::string path(static_cast<std::size_t>(length), '\0');
+          PageTakeDropPath(i, path.data(), length);
+          path.resize(static_cast<std::size_t>(length - 1));
+          event.paths.push_back(DescribeDroppedPath(path));
+        }
+        return true;
+      case kPageKeepPicture:
+        event = WindowEvent{WindowEvent::Kind::KeepPicture};
         return true;
       default:
         break;

@@ -26,6 +26,17 @@
 //     keeps its shape and its pace (the program is built with Asyncify, so that a call
 //     can wait for the browser). A close request comes from the page (its close button,
 //     or another flight asked for).
+//   - Drops: the page writes the files dropped or chosen into the program's in-memory file
+//     system, each drop in a folder of its own (/drops/N/), and queues {kind: 'drop',
+//     paths: [...]}; each path is looked up there as on a desktop's disk
+//     (platform/host/dropped_paths.h), and the pictures under /drops/ are read from there.
+//     Why a dropped world cannot fly goes to Module.page.showMessage(text), which shows it
+//     beside the window and returns at once.
+//   - The picture key: the page queues {kind: 'keep-picture'}; the window image goes to
+//     the browser's PNG encoder and the file to Module.page.savePicture(bytes, fileName),
+//     which offers it as a download.
+//   - Jobs have no thread of their own here: a step runs in each round of messages, so a
+//     dropped world's pictures are decoded one between two passes.
 //
 // The page's test mode (page/dunmarrow-page.js) replaces the clock, the keys and the
 // mouse by a script; this side is the same in both.
@@ -57,9 +68,8 @@ class WebPlatform final : public SoftwarePlatform {
   // The lamps, and the page's own buttons for the options they light (PageShowOptions).
   void SetLamps(std::span<const LampSpec> lamps) override;
   void ShowStartupFault(const std::string& text) override;
-  // The page takes drops itself (another flight, on the user's files): the window hands
-  // out no Drop event, so nothing calls this here. Writes the text to the console.
   void ShowMessage(const std::string& text) override;
+  KeptPicture KeepPictureOfWindow() override;
   std::uint32_t Clock() override;
   bool KeyHeld(Key key) override;
   Point CursorPosition() override;
@@ -69,9 +79,9 @@ class WebPlatform final : public SoftwarePlatform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
-  std::vector<DroppedPath> DroppedPaths() override { return {}; }
   // Yields to the browser until input comes or the time is up (the page's timer).
   void WaitForEvents(std::uint32_t timeoutMs) override;
+  std::unique_ptr<Job> StartJob(JobStep step) override;
 
  private:
   explicit WebPlatform(const WindowRequest& request);

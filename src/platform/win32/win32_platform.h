@@ -16,6 +16,8 @@
 //   - Drops: the window accepts dropped files (DragAcceptFiles); a WM_DROPFILES is one
 //     Drop event, its paths read by DragQueryFileW as wide text, turned into UTF-8 and
 //     looked up on the disk (platform/host/dropped_paths.h).
+//   - Jobs run on a thread of their own with COM set up on it for the imaging component
+//     (platform/host/jobs.h), loading their pictures into DIB sections of their own.
 //   - The running viewer's message box (ShowMessage) is a MessageBoxW owned by the
 //     window, which the system disables meanwhile; messages that come while it is open
 //     (a WM_CLOSE included) become events handed out after it.
@@ -28,10 +30,10 @@
 //     again at most once a second (asking an empty slot is slow), so a pad plugged in
 //     during the flight is found within a second. Their d-pad, left stick and Back
 //     hold the arrow keys and Esc (platform/input/pad_keys.h).
-//   - F12 (WM_KEYDOWN, not its repeats) keeps a picture of the window as it stands
-//     (platform/pictures/kept_picture.h): its pixels at its own size, from the window's
+//   - F12 (WM_KEYDOWN, not its repeats) is a KeepPicture event. The picture of the window
+//     (platform/pictures/kept_picture.h) is its pixels at its own size, from the window's
 //     device context or the composed window at a larger scale, transparent outside the
-//     region. The frame pass never sees the key.
+//     region.
 //   - A scale the user chose (a number or fit) is checked against the work area of the
 //     primary screen (SPI_GETWORKAREA) before the window is made (ChooseScale), and the
 //     window is centred in that work area.
@@ -46,6 +48,11 @@
 //     rectangles scaled; mouse events are brought back to window pixels. The program
 //     then declares itself DPI-aware (SetProcessDPIAware), as it does for any scale the
 //     user chose; without one it leaves the system's handling as it is.
+//
+// One file per service: win32_window.cpp (the class, the window and its message
+// procedure, its shape, place and cursor), win32_drawing.cpp (paint, GDI drawing, lamps,
+// lines, pictures, the kept picture), win32_input.cpp (mouse, drops, keys, pads: the event
+// queue), win32_system.cpp (clock, boxes, the wait, jobs).
 #pragma once
 
 #include <windows.h>
@@ -108,8 +115,9 @@ class Win32Platform final : public Platform {
   void SetCursorShape(CursorShape shape) override;
   void ProcessMessages() override;
   bool PollEvent(WindowEvent& event) override;
-  std::vector<DroppedPath> DroppedPaths() override { return dropped_; }
   void WaitForEvents(std::uint32_t timeoutMs) override;
+  KeptPicture KeepPictureOfWindow() override;
+  std::unique_ptr<Job> StartJob(JobStep step) override;
 
  private:
   Win32Platform() = default;
@@ -163,8 +171,6 @@ class Win32Platform final : public Platform {
   HCURSOR move_ = nullptr;
   CursorShape cursorShape_ = CursorShape::Arrow;
   std::deque<WindowEvent> events_;
-  std::deque<std::vector<DroppedPath>> drops_;  // the paths of each Drop in events_, in order
-  std::vector<DroppedPath> dropped_;            // of the Drop handed out last
   // The bitmap each memory context holds, and the one-pixel bitmap every fresh memory
   // context starts with (what SelectObject hands back for a context that held none).
   std::map<HDC, HBITMAP> selected_;
