@@ -6,7 +6,9 @@
 // copied at start from the folder that holds this program (where the build puts them)
 // into a folder of its own under the temporary directory.
 //
-// Each input runs the Load event on the headless backend. A picture that cannot serve must
+// Each input's markers are walked once as the file holds them and once with its Exif
+// segments made comments (as the browser's decoder is given them): both walks must see
+// the same markers. Then it runs the Load event on the headless backend. A picture that cannot serve must
 // stop the start with one line naming that very file; one that loads is flown for four
 // passes of the frame loop (banners, night and spotlight shading, full columns, turns and
 // speed changes, a button click in the message processing), after which the viewer is
@@ -20,12 +22,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "assets/pictures.h"
 #include "base/window_layout.h"
 #include "instruments/option_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/host/host_paths.h"
+#include "platform/pictures/picture_decoder.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
@@ -87,8 +91,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The bytes the browser's decoder is given (their Exif segments made comments) walk as
+// the file does, but for the Exif segments.
+void CheckExifAsComments(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> copy(data, data + size);
+  const MarkerReading file = ReadMarkers(copy.data(), copy.size());
+  ExifAsComments(copy.data(), copy.size());
+  const MarkerReading given = ReadMarkers(copy.data(), copy.size());
+  if (given.exifSegments != 0 || given.markers != file.markers || given.metadataBytes != file.metadataBytes ||
+      given.scans != file.scans || given.damage != file.damage || given.endMarker != file.endMarker) {
+    Fail("the bytes with their Exif segments made comments walk otherwise than the file");
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  CheckExifAsComments(data + 1, size - 1);
   const std::size_t r = data[0] % kRoles.size();
   const PictureRole role = kRoles[r];
   {

@@ -103,6 +103,12 @@ std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> bytes, std::size_t 
   return bytes;
 }
 
+// An Adobe APP14 segment with colour transform `transform` (0: RGB or CMYK, 1: YCbCr,
+// 2: YCCK).
+std::vector<std::uint8_t> AdobeSegment(std::uint8_t transform) {
+  return {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, transform};
+}
+
 // Where the first marker `code` begins (its 0xFF).
 std::size_t MarkerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) {
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -158,8 +164,23 @@ TEST(HostilePictures, TheDecoderRefusesFromTheHeaderAlone) {
       {ClaimingJpeg(16384, 5462), "picture is 16384 x 5462"},             // one row over 256 MiB
       {ClaimingJpeg(12000, 12000, 3, 0xC9), "picture is 12000 x 12000"},  // arithmetic coding
       {ClaimingJpeg(64, 64, 4), "neither a greyscale nor a colour JPEG (CMYK pictures are not supported)"},
+      {Inserted(ClaimingJpeg(64, 64, 4), 2, AdobeSegment(0)),
+       "neither a greyscale nor a colour JPEG (CMYK pictures are not supported)"},
+      {Inserted(ClaimingJpeg(64, 64, 4), 2, AdobeSegment(2)),
+       "neither a greyscale nor a colour JPEG (YCCK pictures are not supported)"},
+      {Inserted(Inserted(ClaimingJpeg(64, 64, 4), 2, AdobeSegment(0)), 2, AdobeSegment(2)),
+       "neither a greyscale nor a colour JPEG (CMYK pictures are not supported)"},  // the last one counts
       {ClaimingJpeg(0, 64), "damaged JPEG data: ..."},
-      {ClaimingJpeg(64, 64, 3, 0xC0, 12), "damaged JPEG data: ..."},
+      // Valid JPEGs of kinds the viewer does not take, told as what they are.
+      {ClaimingJpeg(64, 64, 3, 0xC0, 12), "a 12-bit JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xC1, 12), "a 12-bit JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 1, 0xC2, 12), "a 12-bit JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xC9, 12), "a 12-bit JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xC3, 8), "a lossless JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 1, 0xC3, 16), "a lossless JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xCB, 12), "a lossless JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xC5, 8), "a hierarchical JPEG, a kind of picture the viewer does not take"},
+      {ClaimingJpeg(64, 64, 3, 0xC1, 16), "damaged JPEG data: 16-bit samples are not supported"},
       {ClaimingJpeg(64, 64), "damaged JPEG data: ..."},  // no quantisation tables
       {{0xFF, 0xD8, 0xFF}, "picture has no pixels"},
       {{0xFF, 0xD8, 0xFF, 0xD9}, "picture has no pixels"},
@@ -286,6 +307,75 @@ TEST(HostilePictures, WorkWithinTheBoundIsNotRefusedForIt) {
   EXPECT_EQ(p.picture.width, 16);
 }
 
+TEST(HostilePictures, EveryMarkerIsChargedAsWorkWhateverItsKind) {
+  // A small good picture with a flood of markers after its start of image: segments that
+  // every decoder skips or examines, and standalone markers. Each costs the decoders a
+  // fixed time whatever its length (67 million empty comments, within every size limit,
+  // once kept the start busy for 1.4 s); a flood of more than about 2.5 million is
+  // refused from the markers, with words that name them.
+  const std::vector<std::uint8_t> good =
+      testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  struct Flood {
+    const char* what;
+    std::vector<std::uint8_t> marker;
+  };
+  const Flood floods[] = {
+      {"empty comments", {0xFF, 0xFE, 0x00, 0x02}},
+      {"JFIF headers", {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}},
+      {"Adobe headers", AdobeSegment(0)},
+      {"Exif headers", {0xFF, 0xE1, 0x00, 0x08, 'E', 'x', 'i', 'f', 0, 0}},
+      {"restart intervals", {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x00}},
+      {"TEM markers", {0xFF, 0x01}},
+  };
+  constexpr std::size_t kRefused = 2'600'000;
+  for (const Flood& flood : floods) {
+    std::vector<std::uint8_t> flooded(good.begin(), good.begin() + 2);
+    flooded.reserve(good.size() + kRefused * flood.marker.size());
+    for (std::size_t k = 0; k < kRefused; ++k) flooded.insert(flooded.end(), flood.marker.begin(), flood.marker.end());
+    flooded.insert(flooded.end(), good.begin() + 2, good.end());
+    const MarkerReading markers = ReadMarkers(flooded.data(), flooded.size());
+    const DecodeResult r = DecodeJpegBytes(flooded.data(), flooded.size());
+    EXPECT_FALSE(r.ok) << flood.what;
+    EXPECT_EQ(r.fault, "picture is 16 x 16 with " + std::to_string(markers.markers) + " markers in " +
+                           std::to_string(flooded.size()) +
+                           " bytes, more work to decode than the viewer accepts (about a second)")
+        << flood.what;
+    EXPECT_GT(markers.markers, kRefused) << flood.what;
+  }
+  // A picture with as many markers as any picture has, and more, decodes.
+  std::vector<std::uint8_t> comments;
+  for (int k = 0; k < 100'000; ++k) comments.insert(comments.end(), {0xFF, 0xFE, 0x00, 0x03, 'x'});
+  const std::vector<std::uint8_t> commented = Inserted(good, 2, comments);
+  const DecodeResult c = DecodeJpegBytes(commented.data(), commented.size());
+  EXPECT_TRUE(c.ok) << c.fault;
+}
+
+TEST(HostilePictures, ExifSegmentsAreCountedAndMadeCommentsWithoutAListOfThem) {
+  // Two Exif segments, an APP1 segment of other metadata, and bytes "Exif" in a comment:
+  // the browser's decoder is handed the picture with the Exif segments alone made
+  // comments, the rest as it was.
+  const std::vector<std::uint8_t> good =
+      testing::EncodeBaselineJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  const std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0x00, 0x0A, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M'};
+  const std::vector<std::uint8_t> xmp = {0xFF, 0xE1, 0x00, 0x06, 'h', 't', 't', 'p'};
+  const std::vector<std::uint8_t> comment = {0xFF, 0xFE, 0x00, 0x08, 'E', 'x', 'i', 'f', 0, 0};
+  std::vector<std::uint8_t> bytes = Inserted(Inserted(Inserted(Inserted(good, 2, exif), 2, xmp), 2, comment), 2, exif);
+  const MarkerReading before = ReadMarkers(bytes.data(), bytes.size());
+  EXPECT_EQ(before.exifSegments, 2u);
+  std::vector<std::uint8_t> expected = bytes;
+  const std::size_t first = 2, second = 2 + exif.size() + comment.size() + xmp.size();
+  ASSERT_EQ(expected[first + 1], 0xE1);
+  ASSERT_EQ(expected[second + 1], 0xE1);
+  expected[first + 1] = expected[second + 1] = 0xFE;
+  ExifAsComments(bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, expected);
+  const MarkerReading after = ReadMarkers(bytes.data(), bytes.size());
+  EXPECT_EQ(after.exifSegments, 0u);
+  EXPECT_EQ(after.markers, before.markers);
+  EXPECT_EQ(after.metadataBytes, before.metadataBytes);
+  EXPECT_TRUE(DecodeJpegBytes(bytes.data(), bytes.size()).ok);
+}
+
 #if !defined(_WIN32)
 TEST(HostilePictures, TheArithmeticCodedPictureOf44ScansIsRefusedFromItsHeaders) {
   // The picture itself, as cjpeg writes it: one random 8 x 8 block tiled over 8192 x 2720,
@@ -402,6 +492,8 @@ TEST(HostilePictures, FilesThatAreNoPictureAreRefusedWithoutReadingThem) {
     {"a dangling symbolic link",
      [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere.jpg", p); }, "file not found"},
     {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a file"},
+    {"a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, "not a file"},
+    {"a socket", [](const std::filesystem::path& p) { testing::MakeSocket(p); }, "not a file"},
 #endif
   };
   for (const Case& c : cases) {

@@ -400,7 +400,7 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
   struct Case {
     const char* what;
     std::function<std::filesystem::path(const std::filesystem::path&)> make;
-    const char* message;
+    std::string message;
   };
   std::vector<Case> cases = {
       {"a file where the folder should be",
@@ -408,15 +408,37 @@ TEST(ReplayRun, AnOutputFolderThatCannotTakeFilesStopsTheRunBeforeItsFirstPass) 
          std::ofstream(dir / "taken") << "x";
          return dir / "taken";
        },
-       "cannot make the output folder"},
+       "taken: a file is in the way\n"},
       {"a folder under a file",
        [](const std::filesystem::path& dir) {
          std::ofstream(dir / "taken") << "x";
          return dir / "taken" / "out";
        },
-       "cannot make the output folder"},
+       (std::filesystem::path("taken") / "out").string() + ": a file is in the way ("},
   };
 #if !defined(_WIN32)
+  // A symbolic link that leads nowhere is told as what it is, not by the system's words
+  // for the refused mkdir ("File exists"); a name with a control character is shown
+  // escaped.
+  cases.push_back({"a dangling link where the folder should be",
+                   [](const std::filesystem::path& dir) {
+                     std::filesystem::create_symlink("nowhere", dir / "link");
+                     return dir / "link";
+                   },
+                   "link: a symbolic link that leads nowhere is in the way\n"});
+  cases.push_back(
+      {"a folder under a dangling link",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_symlink("nowhere", dir / "link");
+         return dir / "link" / "out";
+       },
+       (std::filesystem::path("link") / "out").string() + ": a symbolic link that leads nowhere is in the way ("});
+  cases.push_back({"a FIFO where the folder should be, named with a newline",
+                   [](const std::filesystem::path& dir) {
+                     EXPECT_EQ(::mkfifo((dir / "fi\nfo").c_str(), 0600), 0);
+                     return dir / "fi\nfo";
+                   },
+                   "fi\\x0Afo: a FIFO is in the way\n"});
   // A folder that is there but takes no files: without write permission, or, for the
   // superuser, who may write anywhere, immutable (where the file system has the flag).
   const bool root = ::geteuid() == 0;
@@ -666,6 +688,10 @@ TEST(ReplayTool, ABadScriptEndsWithStatus2BeforeAnyPictureIsRead) {
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(world.dir / "out"));
   }
+  // A name with control characters is shown escaped, as the pictures' names are.
+  const ToolRun odd = RunTool(world.dir, "\"$REPLAY\" --passes 2 --pictures . --script \"$(printf \"a\\033[2Jb\")\"");
+  EXPECT_EQ(odd.status, 2) << odd.output;
+  EXPECT_EQ(odd.output, "dunmarrow-replay: cannot read the script a\\x1B[2Jb: file not found\n");
 }
 
 TEST(ReplayTool, ItsScriptAsJsonReadsNoPictureAndWritesNoDump) {

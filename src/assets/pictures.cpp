@@ -126,52 +126,6 @@ PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize) {
   return limits;
 }
 
-std::string Printable(const std::string& text) {
-  std::string shown;
-  shown.reserve(text.size());
-  const auto escape = [&shown](unsigned char byte) {
-    char hex[5];
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    shown += hex;
-  };
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      if (lead < 0x20 || lead == 0x7F) {
-        escape(lead);
-      } else {
-        shown += static_cast<char>(lead);
-      }
-      ++i;
-      continue;
-    }
-    // The length of the sequence this byte leads, and the smallest code point it may
-    // carry (a smaller one is overlong).
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                ? 4
-                                                                                              : 0;
-    std::uint32_t code = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (bytes[i + k] & 0xC0) == 0x80;
-      code = code << 6 | (bytes[i + k] & 0x3Fu);
-    }
-    const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    valid = valid && code >= smallest && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-            !(code >= 0x80 && code <= 0x9F);
-    if (!valid) {
-      escape(lead);
-      ++i;
-      continue;
-    }
-    shown.append(text, i, length);
-    i += length;
-  }
-  return shown;
-}
-
 std::string StartupFault::Line() const {
   return Printable(file) + " (in " + Printable(folder) + "): " + Printable(fault);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/frm_terrain.h"
+#include "base/message_text.h"  // Printable: how the names are shown
 #include "base/world.h"
 #include "platform/platform.h"
 
@@ -60,12 +61,6 @@ std::optional<std::string> CheckPictureSize(PictureRole role, std::int32_t width
 // inside them CheckPictureSize still has the last word (a height map must be square with
 // a power-of-two side).
 PictureLimits PictureLimitsFor(PictureRole role, std::int32_t mapSize);
-
-// `text` as it may be shown on one line, on a terminal or in a box: every byte that
-// would break the line or is no UTF-8 (a control character, DEL, a byte of no valid or
-// of an overlong sequence, a C1 control) written as "\xHH", each byte of it; valid UTF-8
-// and printable ASCII as they are. Names are shown so; nothing else is changed.
-std::string Printable(const std::string& text);
 
 // A picture that keeps the viewer from starting.
 struct StartupFault {

@@ -9,6 +9,12 @@ namespace dunmarrow::replay {
 
 bool PrepareOutputFolder(const std::filesystem::path& folder, std::string& error) {
   std::error_code ec;
+  // A file or a dangling link where the folder (or one of its parents) should be is told
+  // for what it is, not by the system's words for the refused mkdir ("File exists").
+  if (const auto what = WhatIsInTheWayOfFolder(folder)) {
+    error = "cannot make the output folder " + folder.string() + ": " + *what;
+    return false;
+  }
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     error = "cannot make the output folder " + folder.string() + ": " + ec.message();
@@ -36,11 +42,7 @@ DumpWrite WriteDumpFile(const std::filesystem::path& folder, const std::string& 
   std::error_code ec;
   const std::filesystem::file_status there = std::filesystem::symlink_status(path, ec);
   if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there)) {
-    const char* what = std::filesystem::is_symlink(there)     ? "a symbolic link"
-                       : std::filesystem::is_directory(there) ? "a folder"
-                       : std::filesystem::is_fifo(there)      ? "a FIFO"
-                                                              : "not a regular file";
-    error = "cannot write " + path.string() + ": " + what + " is in the way";
+    error = "cannot write " + path.string() + ": " + WhatIsInTheWay(there) + " is in the way";
     return DumpWrite::Failed;
   }
   // The temporary name: whatever an earlier run left there is removed (a symbolic link

@@ -6,7 +6,7 @@
 //     by ".partial"), every write and the close checked, and only then renamed to its own
 //     name, which it replaces if a regular file has it. A file by that name is therefore
 //     always whole: the last complete dump, or none.
-//   - A run that is ended from outside (replay/stop_signals.h) abandons the file it is
+//   - A run that is ended from outside (platform/host/stop_signals.h) abandons the file it is
 //     writing between two of its pieces and removes it.
 //   - Something in the way of a dump's name that is not a regular file (a symbolic link,
 //     a FIFO, a folder, a device) is neither followed, nor opened, nor replaced: the

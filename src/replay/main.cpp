@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   if (options.script) {
     const ScriptResult script = LoadScript(*options.script);
     if (!script.events) {
-      std::cerr << "dunmarrow-replay: " << script.error.message << "\n";
+      std::cerr << "dunmarrow-replay: " << Printable(script.error.message) << "\n";
       return 2;
     }
     events = *script.events;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (!options.pictures) {
     const FolderLookup program = ExecutableFolder();
     if (!program.fault.empty()) {
-      std::cerr << "dunmarrow-replay: cannot find the folder of the pictures: " << program.fault << "\n";
+      std::cerr << "dunmarrow-replay: cannot find the folder of the pictures: " << Printable(program.fault) << "\n";
       return 1;
     }
     folder = program.folder;

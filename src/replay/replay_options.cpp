@@ -9,13 +9,6 @@
 namespace dunmarrow::replay {
 namespace {
 
-// A value the user gave, in quotes for a message: at most its first 32 characters, so that
-// a huge value does not flood the message.
-std::string Quoted(const std::string& value) {
-  constexpr std::size_t kShown = 32;
-  return "'" + (value.size() <= kShown ? value : value.substr(0, kShown) + "...") + "'";
-}
-
 // A decimal number of at most 19 digits (leading zeros allowed), or nothing.
 std::optional<std::uint64_t> ParseNumber(const std::string& text) { return WholeNumber(text, 0, UINT64_MAX); }
 

@@ -9,12 +9,13 @@
 #include <malloc.h>
 #endif
 
+#include "base/message_text.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/host/stop_signals.h"
 #include "replay/dump_files.h"
 #include "replay/dump_writer.h"
 #include "replay/dumps.h"
 #include "replay/pass_input.h"
-#include "replay/stop_signals.h"
 #include "shell/frame_loop.h"
 #include "shell/lifecycle.h"
 
@@ -60,7 +61,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   if (!options.dump.none) {
     std::string error;
     if (!PrepareOutputFolder(outDir, error)) {
-      err << "dunmarrow-replay: " << error << "\n";
+      err << "dunmarrow-replay: " << Printable(error) << "\n";
       return 1;
     }
   }
@@ -109,7 +110,7 @@ int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, co
   const auto end = [&](const std::optional<std::string>& line) {
     const DumpWriter::Outcome dumped = writer.Finish();
     if (dumped.failed) {
-      err << "dunmarrow-replay: " << dumped.error << "\n";
+      err << "dunmarrow-replay: " << Printable(dumped.error) << "\n";
       return 1;
     }
     if (const int signal = StopSignals::Received()) {

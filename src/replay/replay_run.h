@@ -24,7 +24,7 @@ using PassObserver = std::function<bool(std::uint64_t pass, const Viewer& viewer
 
 // Runs the replay. Prints the closing line to `out` and messages to `err`; returns the
 // exit status: 0 done, 1 a picture fault, a dump that could not be written, or a signal
-// (replay/stop_signals.h: "ended by SIGTERM: N passes completed", N the passes drawn
+// (platform/host/stop_signals.h: "ended by SIGTERM: N passes completed", N the passes drawn
 // whose dumps are all on disk). `onPiece` is called before each piece of every dump is
 // written, on the thread that writes it (tests send a signal from there).
 int RunReplay(const Options& options, const std::vector<ScriptEvent>& events, const std::string& appFolder,

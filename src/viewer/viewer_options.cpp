@@ -98,16 +98,6 @@ const std::vector<ViewerControl>& ViewerControls() {
 
 const std::string kViewerUsage = MakeUsage();
 
-namespace {
-
-// A value the user gave, in quotes for a message: at most its first 32 characters.
-std::string Quoted(const std::string& value) {
-  constexpr std::size_t kShown = 32;
-  return "'" + (value.size() <= kShown ? value : value.substr(0, kShown) + "...") + "'";
-}
-
-}  // namespace
-
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
   ViewerCommandLine line;
   // A flag takes no value; the option library would take "--low-cpu=VALUE" as a flag's

@@ -151,9 +151,12 @@ test('a missing picture stops every build with the same line and status 1', () =
 // A JPEG that is all header (as tests/hostile_pictures_test.cpp makes them): start of
 // image, a frame header claiming width x height, a start of scan, two bytes of data and
 // the end of image.
-function claimingJpeg(width, height, {components = 3, precision = 8} = {}) {
-  const b = [0xff, 0xd8, 0xff, 0xc0, 0, 8 + 3 * components, precision, height >> 8, height & 0xff, width >> 8,
-             width & 0xff, components];
+function claimingJpeg(width, height, {components = 3, precision = 8, frame = 0xc0, adobeTransform} = {}) {
+  const b = [0xff, 0xd8];
+  // An Adobe segment, whose colour transform tells CMYK (0) from YCCK (2).
+  if (adobeTransform !== undefined) b.push(0xff, 0xee, 0, 14, ...Buffer.from('Adobe'), 0, 100, 0, 0, 0, 0, adobeTransform);
+  b.push(0xff, frame, 0, 8 + 3 * components, precision, height >> 8, height & 0xff, width >> 8, width & 0xff,
+         components);
   for (let c = 1; c <= components; c++) b.push(c, 0x11, 0);
   b.push(0xff, 0xda, 0, 6 + 2 * components, components);
   for (let c = 1; c <= components; c++) b.push(c, 0);
@@ -198,7 +201,12 @@ test('every build refuses broken and hostile pictures, in the same words where t
     'huge.jpg': claimingJpeg(65535, 65535),
     'wide.jpg': claimingJpeg(16385, 8),
     'cmyk.jpg': claimingJpeg(64, 64, {components: 4}),
+    'ycck.jpg': claimingJpeg(64, 64, {components: 4, adobeTransform: 2}),
     'twelve-bit.jpg': claimingJpeg(64, 64, {precision: 12}),
+    'lossless.jpg': claimingJpeg(64, 64, {frame: 0xc3}),
+    // 2.6 million empty comments: refused for the work of its markers.
+    'comments.jpg': Buffer.concat([texture.subarray(0, 2), Buffer.alloc(4 * 2600000, Buffer.from([0xff, 0xfe, 0, 2])),
+                                   texture.subarray(2)]),
     'no-tables.jpg': claimingJpeg(64, 64),
     'cut.jpg': texture.subarray(0, texture.length >> 1),
     'png.jpg': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
@@ -231,11 +239,16 @@ test('every build refuses broken and hostile pictures, in the same words where t
       }
     });
   }
-  // Refused from its headers, for the work of its arithmetic decoding, not decoded.
-  const arithmetic = files.indexOf(path.join(dir, 'arithmetic.jpg'));
-  for (const lines of said) {
-    assert.match(lines[arithmetic], /in 44 scans of \d+ bytes, more work to decode than the viewer accepts/);
+  // Refused from its headers, for the work of its arithmetic decoding, not decoded; the
+  // kinds the viewer does not take, told as what they are.
+  const words = (name) => said.map((lines) => lines[files.indexOf(path.join(dir, name))]);
+  for (const line of words('arithmetic.jpg')) {
+    assert.match(line, /in 44 scans of \d+ bytes, more work to decode than the viewer accepts/);
   }
+  for (const line of words('ycck.jpg')) assert.match(line, / fault: neither a greyscale nor a colour JPEG \(YCCK /);
+  for (const line of words('twelve-bit.jpg')) assert.match(line, / fault: a 12-bit JPEG, a kind of picture /);
+  for (const line of words('lossless.jpg')) assert.match(line, / fault: a lossless JPEG, a kind of picture /);
+  for (const line of words('comments.jpg')) assert.match(line, / with \d+ markers in \d+ bytes, more work to decode/);
 });
 
 test('the cosines and sines the program takes round to the same singles on every build', (t) => {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "banners.h"
 #include "fixtures/files.h"
 #include "height_field.h"
 #include "jpeg_writer.h"
 #include "picture_checks.h"
+#include "text.h"
 #include "world.h"
 
 namespace dunmarrow::worldgen_test {
@@ -206,6 +208,47 @@ TEST_F(GeneratorTest, ProgressRisesToOneAndChangesNoByte) {
   EXPECT_FALSE(worldgen::ParseCommandLine({}).progress);
 }
 
+// A title is fitted to its banner in one pass over it: Width is Measure's width, and
+// FitWithTail keeps the start that dropping one character at a time from the end and
+// measuring the rest with the ellipsis again finds (which took 35 s for a name of 5,000
+// characters).
+TEST_F(GeneratorTest, ATitleIsFittedInOnePassAsDroppingCharactersOneByOneWouldFitIt) {
+  std::string fault;
+  const std::unique_ptr<worldgen::Font> bold = worldgen::Font::Open(TestFonts().bold, fault);
+  ASSERT_TRUE(bold) << fault;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string texts[] = {
+      "",
+      "Dunmarrow Demo",
+      "AVAWAY To Tj LT Yo. P.A.V. Wavy Lake",  // kerned pairs
+      "\xC3\x85lesund og Sunnm\xC3\xB8rsalpane i M\xC3\xB8re og Romsdal fylke, Noreg, ved havet",
+      "\xE4\xB8\xAD\xE6\x96\x87\xE5\x90\x8D\xE5\xAD\x97 and glyphs the font lacks \xE4\xB8\xAD\xE6\x96\x87 x",
+      std::string(90, 'i'),
+      std::string(40, 'W'),
+  };
+  for (const float room : {120.0f, 303.0f}) {
+    for (const std::int32_t size : {14, 21, 28}) {
+      const worldgen::TextStyle style{size, 0.5f};
+      for (const std::string& text : texts) {
+        EXPECT_EQ(bold->Width(text, style), bold->Measure(text, style).width) << text << " at " << size;
+        std::string kept = text;
+        while (!kept.empty() && static_cast<float>(bold->Measure(kept + ellipsis, style).width) > room) {
+          while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0u) == 0x80u) kept.pop_back();
+          if (!kept.empty()) kept.pop_back();
+        }
+        EXPECT_EQ(bold->FitWithTail(text, ellipsis, style, room), kept + ellipsis) << text << " at " << size;
+      }
+    }
+  }
+  // A name of 5,000 characters is cut as one of 200 is: to the start that fits.
+  std::string name;
+  while (name.size() < 5000) name += "Dunmarrow Heights ";
+  const auto pixels = [&](const std::string& title) {
+    return worldgen::PaintTitleBanner(*bold, 7, title).ToRgb(0.6f, 7);
+  };
+  EXPECT_EQ(pixels(name), pixels(name.substr(0, 200)));
+}
+
 struct Arguments {
   std::vector<std::string> words;
   bool ok;
@@ -244,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{{"--out"}, false, 0u, ""}, Arguments{{"--colour", "red"}, false, 0u, ""},
                       Arguments{{"world"}, false, 0u, ""},
                       Arguments{{"--seed", "3", "--help"}, true, worldgen::kDefaultSeed, "."},
-                      Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, true, worldgen::kDefaultSeed, "w"},
+                      Arguments{{"--size", "1024", "--out", "w", "--size", "64"}, false, 0u, ""},
+                      Arguments{{"--out", "--seed", "3"}, false, 0u, ""}, Arguments{{"--progress=1"}, false, 0u, ""},
+                      Arguments{{"--out", "-w"}, true, worldgen::kDefaultSeed, "-w"},
+                      Arguments{{"--out=--seed", "--seed=3"}, true, 3u, "--seed"},
                       Arguments{{"--size", std::to_string(kMaxMapSide)}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--size", std::to_string(kMinGeneratedMapSide)}, true, worldgen::kDefaultSeed, "."},
                       Arguments{{"--size", std::to_string(kMinGeneratedMapSide / 2)}, false, 0u, ""},
@@ -253,13 +299,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{{"--out", ""}, false, 0u, ""}));
 
 TEST(WorldgenCommandLine, TakesTheSizeAndAnswersHelpAndVersion) {
-  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024", "--size", "64"}).side, 64) << "the last one counts";
+  EXPECT_EQ(worldgen::ParseCommandLine({"--size", "1024"}).side, 1024);
   EXPECT_EQ(worldgen::ParseCommandLine({}).side, kDefaultMapSide);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(worldgen::ParseCommandLine({"--version"}).version);
   EXPECT_EQ(worldgen::ParseCommandLine({"--size", "96"}).fault, "--size takes a power of two from " +
                                                                     std::to_string(kMinGeneratedMapSide) + " to " +
-                                                                    std::to_string(kMaxMapSide) + ", not \"96\"");
+                                                                    std::to_string(kMaxMapSide) + ", not '96'");
+}
+
+TEST(WorldgenCommandLine, IsStrict) {
+  // A repeated option, an option where its value belongs, a value given to a flag: each
+  // refused in words, where CLI11 alone would take the last, make a folder named --seed,
+  // or read "yes" as true. Values are quoted cut short and escaped.
+  struct Case {
+    std::vector<std::string> words;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
+      {{"--seed=1", "--seed", "2"}, "--seed is given more than once"},
+      {{"--font", "a.ttf", "--bold-font", "b.ttf", "--font", "c.ttf"}, "--font is given more than once"},
+      {{"--out", "--seed", "2"}, "--out needs a value"},
+      {{"--out", "-h"}, "--out needs a value"},
+      {{"--size"}, "--size needs a value"},
+      {{"--progress=yes"}, "--progress takes no value, not 'yes'"},
+      {{"--progress="}, "--progress takes no value, not ''"},
+      {{"--seed", std::string(100, '7')},
+       "--seed takes a whole number from 0 to 4294967295, not '" + std::string(32, '7') + "...'"},
+      {{"--seed", "1\n2"}, "--seed takes a whole number from 0 to 4294967295, not '1\\x0A2'"},
+      {{"--seed", "caf\xC3\xA9"}, "--seed takes a whole number from 0 to 4294967295, not 'caf\xC3\xA9'"},
+      {{"--" + std::string(40, 'z')}, "unknown option '--" + std::string(30, 'z') + "...'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = worldgen::ParseCommandLine(c.words);
+    EXPECT_FALSE(line.ok) << c.fault;
+    EXPECT_EQ(line.fault, c.fault);
+  }
+  EXPECT_TRUE(worldgen::ParseCommandLine({"--help", "--help"}).help);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 # models it hands over to dunmarrow-terrain beside it) and COMMAND (the other build's
 # generator, for example wine-exec.sh dunmarrow-worldgen.exe or node
 # dunmarrow-worldgen.js; given the generator's own options after ARGS) each make a world,
-# and the seven pictures must be equal file for file. Says one line per world; exits
+# and the seven pictures must be equal file for file, with nothing else left in the world's
+# folder or beside it. Says one line per world; exits
 # non-zero when any world differs or either generator fails.
 set -uo pipefail
 work="${1:?usage: same-worlds.sh WORK LINUX_GENERATOR NAME COMMAND [ARGS...]}"
@@ -51,8 +52,14 @@ compare() {
   for picture in "${pictures[@]}"; do
     cmp -s "$expected/$picture" "$made/$picture" || differ+=("$picture")
   done
+  # Nothing but the pictures: no temporary file or lock file of the writing is left.
+  local others
+  others="$(cd "$made" && ls -A | grep -v -x -F "${pictures[@]/#/-e}")"
   if [ "${#differ[@]}" -gt 0 ]; then
     echo "FAIL: $name, $world: ${differ[*]} differ from the Linux generator's" >&2
+    status=1
+  elif [ -n "$others" ] || [ -n "$(cd "$(dirname "$made")" && ls -A | grep -F .dunmarrow-worldgen-)" ]; then
+    echo "FAIL: $name, $world: the generator left files besides the pictures: $others" >&2
     status=1
   else
     echo "$name, $world: the same seven pictures as the Linux generator's ($took_ms ms)"

@@ -713,16 +713,16 @@ INSTANTIATE_TEST_SUITE_P(
             "--lonlat 7,46,7.1,46.1", 2,
             "--lonlat needs a model with a coordinate system, and this one has none "
             "(give --area in its own coordinates)"},
-        Refusal{"a size out of range", Flat, "--size 32", 2, "--size takes a power of two from 64 to 8192, not \"32\""},
+        Refusal{"a size out of range", Flat, "--size 32", 2, "--size takes a power of two from 64 to 8192, not '32'"},
         Refusal{"a scale of 0", Flat, "--vertical-scale 0", 2,
-                "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not \"0\""},
+                "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not '0'"},
         Refusal{"an absurd scale", Flat, "--vertical-scale 1e308", 2,
-                "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not \"1e308\""},
+                "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not '1e308'"},
         Refusal{"an absurd sea level", Flat, "--sea-level -1e308", 2,
-                "--sea-level takes a height in metres from -11000 to 9000, not \"-1e308\""},
+                "--sea-level takes a height in metres from -11000 to 9000, not '-1e308'"},
         Refusal{"a start outside the area", [](const fs::path& p) { WriteModel(p, UtmCone()); }, "--start 0,0", 2,
                 "model.tif: --start 0,0 is not within the area flown"},
-        Refusal{"a start that is not two numbers", Flat, "--start 7", 2, "--start takes two numbers X,Y, not \"7\""},
+        Refusal{"a start that is not two numbers", Flat, "--start 7", 2, "--start takes two numbers X,Y, not '7'"},
         // Elevation models read only themselves.
         Refusal{"a VRT whose raw band reads another file",
                 [](const fs::path& p) {
@@ -742,21 +742,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "", 1,
                 "model.tif: not a file (a folder, a FIFO, a device or a socket)"},
         Refusal{"a socket",
-                [](const fs::path& p) {
-                  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                  sockaddr_un address{};
-                  address.sun_family = AF_UNIX;
-                  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
-                  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << p;
-                  ::close(fd);
-                },
+                [](const fs::path& p) { testing::MakeSocket(p); },
                 "", 1, "model.tif: not a file (a folder, a FIFO, a device or a socket)"},
         Refusal{"a device", nullptr, "", 1, "/dev/zero: not a file (a folder, a FIFO, a device or a socket)",
                 "/dev/zero"},
         Refusal{"a device with a model's name", nullptr, "", 1,
                 "/dev/null: not a file (a folder, a FIFO, a device or a socket)", "/dev/null"},
         Refusal{"an area turned round", Flat, "--area 10,0,0,10", 2,
-                "--area takes four numbers W,S,E,N with W < E and S < N, not \"10,0,0,10\""}));
+                "--area takes four numbers W,S,E,N with W < E and S < N, not '10,0,0,10'"}));
 
 }  // namespace
 }  // namespace dunmarrow::worldgen_test

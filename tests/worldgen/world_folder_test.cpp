@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fixtures/files.h"
+#include "folder_listing.h"
 #include "world.h"
 #include "world_folder.h"
 
@@ -37,19 +38,6 @@ std::vector<Picture> FakeWorld(std::uint8_t fill) {
     size += 1000;
   }
   return pictures;
-}
-
-// Everything in a folder, hidden entries included.
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-std::set<std::string> WorldNames() {
-  const std::vector<std::string> names = worldgen::PictureNames();
-  return {names.begin(), names.end()};
 }
 
 void ExpectWorld(const fs::path& folder, std::uint8_t fill) {

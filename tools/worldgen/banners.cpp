@@ -91,15 +91,12 @@ Canvas PaintTitleBanner(const Font& bold, std::uint32_t seed, const std::string&
   constexpr float kRoom = static_cast<float>(kBannerShownWidth) - 2.0f * 28.0f;
   TextStyle style{28, 0.5f};
   std::string title = wanted;
-  while (style.pixelSize > 14 && static_cast<float>(bold.Measure(title, style).width) > kRoom) --style.pixelSize;
-  if (static_cast<float>(bold.Measure(title, style).width) > kRoom) {
-    // Whole UTF-8 characters are dropped from the end until the rest and the ellipsis fit.
-    const std::string ellipsis = "\xE2\x80\xA6";
-    while (!title.empty() && static_cast<float>(bold.Measure(title + ellipsis, style).width) > kRoom) {
-      while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xC0u) == 0x80u) title.pop_back();
-      if (!title.empty()) title.pop_back();
-    }
-    title += ellipsis;
+  // Each measure runs over the title once, so a long name costs time in proportion to
+  // its length.
+  while (style.pixelSize > 14 && static_cast<float>(bold.Width(title, style)) > kRoom) --style.pixelSize;
+  if (static_cast<float>(bold.Width(title, style)) > kRoom) {
+    // Whole characters are dropped from the end until the rest and the ellipsis fit.
+    title = bold.FitWithTail(title, "\xE2\x80\xA6", style, kRoom);
   }
   const TextExtent e = bold.Measure(title, style);
   const float left = kCentreX - 0.5f * static_cast<float>(e.width);

@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/host/host_files.h"
 
 namespace dunmarrow::worldgen {
 
 struct Font::Handles {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  std::vector<std::uint8_t> file;  // the font's bytes, which the face reads from
   ~Handles() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
@@ -19,6 +24,10 @@ struct Font::Handles {
 };
 
 namespace {
+
+// A font file larger than this is not read (DejaVu Sans is 0.7 MB; the largest font
+// collections are a few tens).
+constexpr std::uint64_t kMaxFontFileBytes = 256ull << 20;
 
 // Decodes UTF-8 into code points; a malformed byte stands for itself.
 std::vector<char32_t> CodePoints(const std::string& utf8) {
@@ -74,6 +83,69 @@ float Layout(FT_Face face, const std::string& utf8, TextStyle style, Visit visit
   return pen - style.tracking;
 }
 
+// The UTF-8 bytes of code points (as CodePoints decoded them).
+std::string Utf8(const std::vector<char32_t>& points, std::size_t count) {
+  std::string out;
+  for (std::size_t k = 0; k < count; ++k) {
+    const char32_t cp = points[k];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Each glyph's advance at one size, loaded (not rendered) once; none for a glyph that
+// does not load, which Layout skips.
+using Advances = std::unordered_map<FT_UInt, std::optional<FT_Pos>>;
+
+// The pen of Layout, moved one character at a time with the same arithmetic in the same
+// order, so that it ends where Layout ends. A copy goes on from where the pen is.
+class Pen {
+ public:
+  Pen(FT_Face face, TextStyle style, Advances& advances) : face_(face), style_(style), advances_(&advances) {
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixelSize));
+  }
+  void Move(char32_t cp) {
+    const FT_UInt index = FT_Get_Char_Index(face_, cp);
+    if (previous_ != 0 && index != 0 && FT_HAS_KERNING(face_)) {
+      FT_Vector kern{};
+      if (FT_Get_Kerning(face_, previous_, index, FT_KERNING_DEFAULT, &kern) == 0) {
+        pen_ += static_cast<float>(kern.x) / 64.0f;
+      }
+    }
+    auto known = advances_->find(index);
+    if (known == advances_->end()) {
+      const bool loaded = FT_Load_Glyph(face_, index, kLoadFlags & ~FT_LOAD_RENDER) == 0;
+      known = advances_->emplace(index, loaded ? std::optional<FT_Pos>(face_->glyph->advance.x) : std::nullopt).first;
+    }
+    if (!known->second) return;
+    pen_ += static_cast<float>(*known->second) / 64.0f + style_.tracking;
+    previous_ = index;
+  }
+  // Measure's width of what the pen has passed over.
+  std::int32_t Width() const { return static_cast<std::int32_t>(std::floor(pen_ - style_.tracking + 0.5f)); }
+
+ private:
+  FT_Face face_;
+  TextStyle style_;
+  Advances* advances_;
+  float pen_ = 0.0f;
+  FT_UInt previous_ = 0;
+};
+
 }  // namespace
 
 Font::Font(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
@@ -85,8 +157,17 @@ std::unique_ptr<Font> Font::Open(const std::string& path, std::string& fault) {
     fault = "FreeType could not be started";
     return nullptr;
   }
-  if (FT_New_Face(handles->library, path.c_str(), 0, &handles->face) != 0) {
-    fault = "cannot open the font " + path;
+  // Read as every file that outside input names is read: a FIFO or a device is refused,
+  // never waited on.
+  FileContents file = ReadWholeFile(path, kMaxFontFileBytes);
+  if (file.fault != FileContents::Fault::None) {
+    fault = "cannot open the font " + path + ": " + FileFaultText(file);
+    return nullptr;
+  }
+  handles->file = std::move(file.bytes);
+  if (FT_New_Memory_Face(handles->library, handles->file.data(), static_cast<FT_Long>(handles->file.size()), 0,
+                         &handles->face) != 0) {
+    fault = "cannot open the font " + path + ": not a font FreeType reads";
     return nullptr;
   }
   return std::unique_ptr<Font>(new Font(std::move(handles)));
@@ -100,6 +181,33 @@ TextExtent Font::Measure(const std::string& utf8, TextStyle style) const {
   });
   e.width = static_cast<std::int32_t>(std::floor(end + 0.5f));
   return e;
+}
+
+std::int32_t Font::Width(const std::string& utf8, TextStyle style) const {
+  Advances advances;
+  Pen pen(handles_->face, style, advances);
+  for (char32_t cp : CodePoints(utf8)) pen.Move(cp);
+  return pen.Width();
+}
+
+std::string Font::FitWithTail(const std::string& utf8, const std::string& tail, TextStyle style, float room) const {
+  const std::vector<char32_t> points = CodePoints(utf8);
+  const std::vector<char32_t> after = CodePoints(tail);
+  // The width of each start with the tail after it, the pen moved on from the start
+  // before it.
+  std::vector<std::int32_t> widths(points.size() + 1);
+  Advances advances;
+  Pen start(handles_->face, style, advances);
+  for (std::size_t k = 0;; ++k) {
+    Pen withTail = start;
+    for (char32_t cp : after) withTail.Move(cp);
+    widths[k] = withTail.Width();
+    if (k == points.size()) break;
+    start.Move(points[k]);
+  }
+  std::size_t kept = points.size();
+  while (kept > 0 && static_cast<float>(widths[kept]) > room) --kept;
+  return Utf8(points, kept) + tail;
 }
 
 void Font::Draw(Canvas& canvas, const std::string& utf8, TextStyle style, float x, float baseline, Colour colour,

@@ -35,6 +35,15 @@ class Font {
 
   TextExtent Measure(const std::string& utf8, TextStyle style) const;
 
+  // Measure(utf8, style).width, without rendering a glyph, each glyph's advance looked up
+  // once: time in proportion to the text's length.
+  std::int32_t Width(const std::string& utf8, TextStyle style) const;
+
+  // The longest start of `utf8`, in whole characters, that with `tail` after it is at
+  // most `room` pixels wide (Measure's width), followed by `tail`; `tail` alone when no
+  // start fits. One pass over the text: each start is measured from the one before it.
+  std::string FitWithTail(const std::string& utf8, const std::string& tail, TextStyle style, float room) const;
+
   // Draws `utf8` with its pen starting at x and its baseline at row `baseline`.
   void Draw(Canvas& canvas, const std::string& utf8, TextStyle style, float x, float baseline, Colour colour,
             float alpha = 1.0f) const;

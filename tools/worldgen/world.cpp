@@ -136,8 +136,9 @@ std::vector<std::string> PictureNames() {
   return names;
 }
 
-bool WritePictures(const World& world, const std::string& directory, std::string& fault) {
-  return WriteWorldFolder(directory, world.pictures, fault);
+bool WritePictures(const World& world, const std::string& directory, std::string& fault,
+                   const std::function<bool()>& stop) {
+  return WriteWorldFolder(directory, world.pictures, fault, stop);
 }
 
 Fonts FindFonts(const std::string& programFolder) {
@@ -273,7 +274,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::Option* nameOption = AddValueOption(app, "--name", name);
   CLI::Option* startOption = AddValueOption(app, "--start", start);
   app.add_flag("--progress", line.progress);
-  const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments);
+  const CommandLineOutcome outcome = ParseCommandLineWith(app, arguments, WordRules::Strict);
   line.help = outcome.kind == CommandLineOutcome::Kind::Help;
   line.version = outcome.kind == CommandLineOutcome::Kind::Version;
   if (outcome.kind == CommandLineOutcome::Kind::Refused) {
@@ -288,7 +289,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto n = WholeNumber(seed, kMinSeed, kMaxSeed);
     if (!n) {
       line.fault = "--seed takes a whole number from " + std::to_string(kMinSeed) + " to " + std::to_string(kMaxSeed) +
-                   ", not \"" + seed + "\"";
+                   ", not " + Quoted(seed);
       return line;
     }
     line.seed = static_cast<std::uint32_t>(*n);
@@ -297,7 +298,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto n = WholeNumber(size, kMinGeneratedMapSide, kMaxMapSide);
     if (!n || !IsPowerOfTwo(*n)) {
       line.fault = "--size takes a power of two from " + std::to_string(kMinGeneratedMapSide) + " to " +
-                   std::to_string(kMaxMapSide) + ", not \"" + size + "\"";
+                   std::to_string(kMaxMapSide) + ", not " + Quoted(size);
       return line;
     }
     line.side = static_cast<std::int32_t>(*n);
@@ -331,7 +332,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (option->count() == 0) continue;
     const auto edges = Edges(*value);
     if (!edges) {
-      line.fault = option->get_name() + " takes four numbers W,S,E,N with W < E and S < N, not \"" + *value + "\"";
+      line.fault = option->get_name() + " takes four numbers W,S,E,N with W < E and S < N, not " + Quoted(*value);
       return line;
     }
     line.terrain.area = Area{units, *edges};
@@ -339,7 +340,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (scaleOption->count() > 0) {
     const auto n = Number(scale);
     if (!n || *n < kFinestStep || *n > kCoarsestStep) {
-      line.fault = "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not \"" + scale + "\"";
+      line.fault = "--vertical-scale takes the metres of a height step, from 0.001 to 1000, not " + Quoted(scale);
       return line;
     }
     line.terrain.metresPerStep = *n;
@@ -347,7 +348,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (seaOption->count() > 0) {
     const auto n = Number(sea);
     if (!n || *n < kLowestSeaLevel || *n > kHighestSeaLevel) {
-      line.fault = "--sea-level takes a height in metres from -11000 to 9000, not \"" + sea + "\"";
+      line.fault = "--sea-level takes a height in metres from -11000 to 9000, not " + Quoted(sea);
       return line;
     }
     line.terrain.seaLevel = *n;
@@ -357,7 +358,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto x = comma == std::string::npos ? std::nullopt : Number(start.substr(0, comma));
     const auto y = comma == std::string::npos ? std::nullopt : Number(start.substr(comma + 1));
     if (!x || !y) {
-      line.fault = "--start takes two numbers X,Y, not \"" + start + "\"";
+      line.fault = "--start takes two numbers X,Y, not " + Quoted(start);
       return line;
     }
     line.terrain.start = std::array<double, 2>{*x, *y};

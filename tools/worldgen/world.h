@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ World PaintWorld(HeightField field, std::uint32_t seed, const Fonts& fonts, cons
 std::vector<std::string> PictureNames();
 
 // Writes every picture into `directory`, creating it if needed: the whole world or none
-// of it (world_folder.h). On failure returns false and says why in `fault`.
-bool WritePictures(const World& world, const std::string& directory, std::string& fault);
+// of it, none once `stop` says so (world_folder.h). On failure returns false and says
+// why in `fault`.
+bool WritePictures(const World& world, const std::string& directory, std::string& fault,
+                   const std::function<bool()>& stop = nullptr);
 
 // The fonts found on this system: the build's configured font folder first, then the
 // program's own folder, then the usual places of the DejaVu fonts. Empty names where a

@@ -8,7 +8,14 @@
 //     renamed into place as a whole; in an existing folder each picture replaces the
 //     old one by a rename, so a file by a picture's name is always a whole picture.
 //   - On any failure the temporary folder is removed and an existing world is left as
-//     it was.
+//     it was; so it is when the writer is told to stop (a signal, platform/host/
+//     stop_signals.h) before the pictures take their places.
+//   - The temporary folder holds a lock file naming the world's folder, held while its
+//     writer lives (platform/host/lock_file.h). A writer that ended without clearing
+//     its folder (SIGKILL, a power cut) leaves it; the next writer of the same world
+//     removes it, and only it: a folder of the generator's own name and shape (holding
+//     regular files of the pictures' names and its lock file, nothing else) whose lock
+//     file names that world and is held by no living process.
 //   - Something at a picture's name that is not a regular file (a symbolic link, a
 //     FIFO, a folder, a device) is neither followed nor replaced: the world is refused
 //     before anything is written, in the replay tool's words ("cannot write
@@ -20,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/new_file.h"
 #include "world.h"
 
 namespace dunmarrow::worldgen {
@@ -31,7 +39,10 @@ namespace dunmarrow::worldgen {
 bool CheckWorldFolder(const std::filesystem::path& folder, const std::vector<std::string>& names, std::string& fault);
 
 // Writes the pictures into `folder` (made, with its parents, when missing), whole or
-// not at all. False, with `fault` naming the file and the cause.
-bool WriteWorldFolder(const std::filesystem::path& folder, const std::vector<Picture>& pictures, std::string& fault);
+// not at all, `stop` (when given) asked between the pieces of every picture: once it
+// says true, the world is abandoned. False, with `fault` naming the file and the cause
+// ("stopped before the world in DIR was complete" for a stop).
+bool WriteWorldFolder(const std::filesystem::path& folder, const std::vector<Picture>& pictures, std::string& fault,
+                      const WriteStop& stop = nullptr);
 
 }  // namespace dunmarrow::worldgen

@@ -211,6 +211,8 @@ FileContents ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
+    // A socket, or a device that has no driver, cannot be opened at all.
+    if (error == ENXIO) return Fault(FileContents::Fault::NotAFile);
     return error == ENOENT || error == ENOTDIR ? Missing(path) : SystemFault(error);
   }
   struct Closer {

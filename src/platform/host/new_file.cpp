@@ -37,6 +37,37 @@ int FlushToDisk(int fd) { return ::fsync(fd); }
 
 }  // namespace
 
+std::string WhatIsInTheWay(const std::filesystem::file_status& there) {
+  namespace fs = std::filesystem;
+  if (fs::is_symlink(there)) return "a symbolic link";
+  if (fs::is_directory(there)) return "a folder";
+  if (fs::is_fifo(there)) return "a FIFO";
+  if (fs::is_block_file(there) || fs::is_character_file(there)) return "a device";
+  if (fs::is_socket(there)) return "a socket";
+  return "something that is not a regular file";
+}
+
+std::optional<std::string> WhatIsInTheWayOfFolder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The folder itself, or the nearest of its parents that is there: a missing one can be
+  // made, and a missing parent with it.
+  fs::path own = folder;
+  if (!own.has_filename() && own.has_parent_path() && own != own.root_path()) own = own.parent_path();  // "w/" is w
+  fs::path at = own;
+  while (!fs::exists(fs::symlink_status(at, ec))) {
+    const fs::path up = at.parent_path();
+    if (up.empty() || up == at) return std::nullopt;
+    at = up;
+  }
+  const fs::file_status followed = fs::status(at, ec);
+  if (fs::is_directory(followed)) return std::nullopt;
+  const std::string what = !fs::exists(followed)           ? "a symbolic link that leads nowhere"
+                           : fs::is_regular_file(followed) ? "a file"
+                                                           : WhatIsInTheWay(followed);
+  return what + " is in the way" + (at == own ? "" : " (" + at.string() + ")");
+}
+
 int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const WriteStop& stop,
                  WriteFlush flush) {
   const int fd = OpenNew(path);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace dunmarrow {
 
@@ -32,5 +34,18 @@ enum class WriteFlush : std::uint8_t { No, ToDisk };
 // file begun is removed again.
 int WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                  const WriteStop& stop = nullptr, WriteFlush flush = WriteFlush::No);
+
+// What is at a name where a file is to be made and that is not a regular file, in the
+// words of every refusal ("cannot write DIR/altitude.jpg: a FIFO is in the way"): "a
+// symbolic link", "a folder", "a FIFO", "a device", "a socket", or "something that is not
+// a regular file". `there` is the name's own status (symlink_status).
+std::string WhatIsInTheWay(const std::filesystem::file_status& there);
+
+// What keeps `folder` from being a folder that files can be made in, when it or the first
+// of its parents that exists is there but is no folder (nor a symbolic link to one): "a
+// file is in the way", "a symbolic link that leads nowhere is in the way", or what
+// WhatIsInTheWay names; with " (PATH)" after it when it is a parent that is in the way.
+// Nothing when the folder is one, or can be made.
+std::optional<std::string> WhatIsInTheWayOfFolder(const std::filesystem::path& folder);
 
 }  // namespace dunmarrow

@@ -100,11 +100,8 @@ EM_JS(int, DecodeNow, (const std::uint8_t* data, int size, int* height), {
   HEAP32[height >> 2] = image.height;
   return image.width;
 });
-// `exif` holds `exifCount` offsets of the marker codes of Exif segments, turned into
-// COM (0xFE) in the browser's copy of the bytes.
-EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, const int* exif, int exifCount, int* height), {
+EM_ASYNC_JS(int, DecodeInBrowser, (const std::uint8_t* data, int size, int* height), {
   const bytes = HEAPU8.slice(data, data + size);
-  for (let k = 0; k < exifCount; k++) bytes[HEAP32[(exif >> 2) + k]] = 0xFE;
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes], {type: "image/jpeg"}),
@@ -161,10 +158,17 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
   const auto height = static_cast<std::uint64_t>(claims.height);
 
   int rows = 0;
-  const std::vector<int> exif(claims.exifMarkers.begin(), claims.exifMarkers.end());
-  const int columns = UnderNode() ? DecodeNow(data, static_cast<int>(size), &rows)
-                                  : DecodeInBrowser(data, static_cast<int>(size), exif.data(),
-                                                    static_cast<int>(exif.size()), &rows);
+  int columns = 0;
+  if (UnderNode()) {
+    columns = DecodeNow(data, static_cast<int>(size), &rows);
+  } else if (claims.exifSegments == 0) {
+    columns = DecodeInBrowser(data, static_cast<int>(size), &rows);
+  } else {
+    // The browser is given the bytes with their Exif segments made comments.
+    std::vector<std::uint8_t> unturned(data, data + size);
+    ExifAsComments(unturned.data(), unturned.size());
+    columns = DecodeInBrowser(unturned.data(), static_cast<int>(size), &rows);
+  }
   if (columns < 0) {
     char words[200];
     TakeFault(words, sizeof words);

@@ -118,7 +118,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
       result.ok = true;
       return result;
     case Outcome::NotColour:
-      return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
+      return DecodeFault(FourComponentsFault(markers));
     case Outcome::Damaged:
       break;
   }

@@ -93,9 +93,7 @@ DecodeResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const P
 
   WICPixelFormatGUID format{};
   if (FAILED(hr = frame->GetPixelFormat(&format))) return DecodeFault(Damaged("its pixel format cannot be read", hr));
-  if (IsEqualGUID(format, GUID_WICPixelFormat32bppCMYK)) {
-    return DecodeFault("neither a greyscale nor a colour JPEG (CMYK pictures are not supported)");
-  }
+  if (IsEqualGUID(format, GUID_WICPixelFormat32bppCMYK)) return DecodeFault(FourComponentsFault(claims));
   UINT w = 0, h = 0;
   if (FAILED(hr = frame->GetSize(&w, &h))) return DecodeFault(Damaged("the header cannot be read", hr));
   if (w != static_cast<UINT>(claims.width) || h != static_cast<UINT>(claims.height)) {

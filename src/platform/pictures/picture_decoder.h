@@ -47,18 +47,25 @@ inline constexpr int kMaxScans = 500;
 //   progressive Huffman ones:                pixels x (30 + scans) + bytes x 72
 //   arithmetic-coded ones (sequential or     pixels x (30 + scans) + bytes x 400
 //   progressive):                              + coefficient slots x 10
+// and in every kind, for its markers:        markers x 300 + metadata bytes x 3
 // Every pixel is transformed and converted once (at a higher cost when the coefficients
 // of a progressive picture are kept whole) and visited again by every scan; every byte
-// of entropy-coded data is decoded (the bytes of metadata segments, APPn and COM, which
-// the decoders skip, are not counted). An arithmetic decoder takes a decision for each
+// of entropy-coded data is decoded. An arithmetic decoder takes a decision for each
 // coefficient of a scan's band up to the band's end of block, at a cost that the data's
 // size does not show (a decision it can predict costs next to no data), so it is charged
 // for every coefficient slot its scans cover (each component's blocks, padded to whole
 // units of the frame, times the coefficients of the band) as well as for its data,
-// which decodes several times slower a byte than Huffman-coded data. With libjpeg-turbo
-// on one core of an AMD EPYC machine a unit took 0.17 to 0.43 ns in every kind of
-// picture measured, so the bound is about a second (docs/reliability.md gives the
-// figures).
+// which decodes several times slower a byte than Huffman-coded data. Each marker costs
+// the decoders 15 to 65 ns whatever its length (the JFIF and Adobe headers, which each
+// decoder examines, the most), and the bytes of metadata segments (APPn and COM), which
+// the decoders skip, are still read from the file, at about 1 ns a byte. A marker is
+// charged many times its cost (no picture has more than a few thousand, and a flood of
+// them at the bound starts in a fifth of a second), a metadata byte about its cost.
+// With libjpeg-turbo on one core of an AMD EPYC machine a unit took 0.17 to 0.43 ns in
+// every kind of picture measured, so the bound is about a second (docs/reliability.md
+// gives the figures).
+inline constexpr std::uint64_t kWorkPerMarker = 1000;
+inline constexpr std::uint64_t kWorkPerMetadataByte = 3;
 inline constexpr std::uint64_t kMaxDecodeWork = 2'500'000'000ull;
 
 struct DecodeResult {
@@ -94,17 +101,26 @@ struct MarkerReading {
   // the frame's largest unit).
   std::uint64_t coefficientSlots = 0;
   std::uint64_t metadataBytes = 0;  // the APPn and COM segments, markers included
+  // The markers the decoders read one by one: every segment and standalone marker but the
+  // restart markers within a scan's data.
+  std::uint64_t markers = 0;
+  std::uint8_t frameMarker = 0;  // SOF0 to SOF15 (0xC0 to 0xCF): the kind of coding
+  int adobeTransform = -1;       // the colour transform of the last Adobe APP14 segment; -1 none
   bool endMarker = false;
   std::string damage;  // what breaks the layout above, in words; empty when nothing
-  // Where the marker code (the byte after 0xFF) of each APP1 segment that begins "Exif"
-  // lies: the metadata that may ask a viewer to turn the picture.
-  std::vector<std::size_t> exifMarkers;
+  // The APP1 segments that begin "Exif": the metadata that may ask a viewer to turn the
+  // picture.
+  std::uint64_t exifSegments = 0;
 };
 
 MarkerReading ReadMarkers(const std::uint8_t* data, std::size_t size);
 
-// The work of decoding (see kMaxDecodeWork) a file of `fileBytes` whose markers read so;
-// its metadata segments are not counted.
+// Makes every Exif segment of the JPEG bytes a comment segment of the same length (its
+// marker code 0xE1 becomes 0xFE), walking the markers as ReadMarkers does: for a decoder
+// that would turn the picture by its Exif metadata.
+void ExifAsComments(std::uint8_t* data, std::size_t size);
+
+// The work of decoding (see kMaxDecodeWork) a file of `fileBytes` whose markers read so.
 std::uint64_t DecodeWork(const MarkerReading& markers, std::uint64_t fileBytes);
 
 // What both decoders refuse before handing the bytes to a library: not a JPEG, no frame or
@@ -116,6 +132,15 @@ std::optional<DecodeResult> RefuseBeforeDecoding(const std::uint8_t* data, std::
 
 // Shared by the decoders, so both refuse the same pictures with the same words.
 DecodeResult DecodeFault(std::string text);
+
+// A valid JPEG of a kind the viewer does not take, in words: "a 12-bit JPEG, a kind of
+// picture the viewer does not take", or a lossless or a hierarchical one; nothing for a
+// frame of 8-bit baseline, extended, progressive or arithmetic coding.
+std::optional<std::string> KindNotTaken(const MarkerReading& markers);
+
+// The words for a picture of four components, CMYK or YCCK as its Adobe segment says:
+// "neither a greyscale nor a colour JPEG (YCCK pictures are not supported)".
+std::string FourComponentsFault(const MarkerReading& markers);
 
 // The words of every decoder, after "damaged JPEG data: ", when its library reads another
 // size than the frame header the markers showed.

@@ -1,9 +1,9 @@
-#include "replay/stop_signals.h"
+#include "platform/host/stop_signals.h"
 
 #include <atomic>
 #include <csignal>
 
-namespace dunmarrow::replay {
+namespace dunmarrow {
 namespace {
 
 // Set by the handler, read by the run's thread and the dump writer's.
@@ -51,4 +51,4 @@ const char* StopSignals::Name(int signal) {
   return "a signal";
 }
 
-}  // namespace dunmarrow::replay
+}  // namespace dunmarrow
